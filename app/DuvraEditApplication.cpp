@@ -1,0 +1,49 @@
+#include "DuvraEditApplication.h"
+
+#include "HoldingWindowComponent.h"
+
+DuvraEditApplication::~DuvraEditApplication()
+{
+    mainWindow.reset();
+}
+
+void DuvraEditApplication::initialise (const juce::String&)
+{
+    // The program takes no options: whatever the command line holds is ignored.
+    mainWindow.reset();
+    mainWindow = std::make_unique<MainWindow> (getApplicationName());
+}
+
+void DuvraEditApplication::shutdown()
+{
+    mainWindow.reset();
+}
+
+void DuvraEditApplication::systemRequestedQuit()
+{
+    quit();
+}
+
+void DuvraEditApplication::anotherInstanceStarted (const juce::String&)
+{
+}
+
+DuvraEditApplication::MainWindow::MainWindow (const juce::String& name)
+    : DocumentWindow (name,
+                      juce::Desktop::getInstance().getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+                      DocumentWindow::allButtons)
+{
+    setUsingNativeTitleBar (true);
+    setContentOwned (new HoldingWindowComponent(), true);
+    centreWithSize (getWidth(), getHeight());
+    setResizable (true, true);
+    setVisible (true);
+}
+
+DuvraEditApplication::MainWindow::~MainWindow() = default;
+
+void DuvraEditApplication::MainWindow::closeButtonPressed()
+{
+    if (auto* app = JUCEApplication::getInstance())
+        app->systemRequestedQuit();
+}

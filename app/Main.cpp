@@ -1,0 +1,3 @@
+#include "DuvraEditApplication.h"
+
+START_JUCE_APPLICATION (DuvraEditApplication)

@@ -1,0 +1,239 @@
+#include "PatchRecord.h"
+
+#include <array>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+constexpr uint32_t crcPolynomial = 0x04C11DB7u;
+
+constexpr std::array<uint32_t, 256> makeCrcTable() noexcept
+{
+    std::array<uint32_t, 256> table {};
+    for (uint32_t i = 0; i < 256; ++i)
+    {
+        uint32_t value = i << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            value = (value & 0x80000000u) != 0 ? (value << 1) ^ crcPolynomial : value << 1;
+        table[i] = value;
+    }
+    return table;
+}
+
+// Built by the compiler, so two threads' first checksums cannot race on its construction.
+constexpr auto crcTable = makeCrcTable();
+
+inline uint32_t crcStep (uint32_t crc, uint8_t byte) noexcept
+{
+    return (crc << 8) ^ crcTable[((crc >> 24) ^ byte) & 0xFFu];
+}
+
+// Feeds whole 4-byte groups in reversed byte order; a partial group at the end is never read.
+inline uint32_t crcSwappedGroups (uint32_t crc, const uint8_t* data, size_t length) noexcept
+{
+    const size_t whole = length - (length % 4);
+    for (size_t i = 0; i < whole; i += 4)
+    {
+        crc = crcStep (crc, data[i + 3]);
+        crc = crcStep (crc, data[i + 2]);
+        crc = crcStep (crc, data[i + 1]);
+        crc = crcStep (crc, data[i]);
+    }
+    return crc;
+}
+
+uint8_t upgradedShape (uint8_t oldShape) noexcept
+{
+    if (oldShape == 1)
+        return 0x00;
+    if (oldShape == 2)
+        return 0xE0;
+    return 0x20;
+}
+} // namespace
+
+void buildCrcTable (uint32_t table[256]) noexcept
+{
+    for (size_t i = 0; i < 256; ++i)
+        table[i] = crcTable[i];
+}
+
+uint32_t crc32Bytes (const uint8_t* data, size_t length) noexcept
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < length; ++i)
+        crc = crcStep (crc, data[i]);
+    return crc;
+}
+
+uint32_t checksumSwappedWords (const uint8_t* data, size_t length)
+{
+    // Reversing in place of a copy gives the same bytes to the CRC and leaves the caller's data untouched.
+    return crcSwappedGroups (0xFFFFFFFFu, data, length);
+}
+
+uint32_t patchRecordChecksum (uint8_t* scratch, const uint8_t* record) noexcept
+{
+    constexpr int n = PatchLayout::checksummedBytes;
+    const uint8_t* src = record + PatchLayout::nameOffset;
+    for (int i = 0; i < n; i += 4)
+    {
+        scratch[i] = src[i + 3];
+        scratch[i + 1] = src[i + 2];
+        scratch[i + 2] = src[i + 1];
+        scratch[i + 3] = src[i];
+    }
+    return crc32Bytes (scratch, (size_t) n);
+}
+
+bool isValidPatchRecord (const uint8_t* record)
+{
+    if (std::memcmp (record, patchRecordTag, 4) != 0)
+        return false;
+    const auto sum = checksumSwappedWords (record + PatchLayout::nameOffset, PatchLayout::checksummedBytes);
+    return readUint32 (PatchLayout::checksumOffset, record) == sum;
+}
+
+void stampPatchRecord (uint8_t* scratch, uint8_t* record) noexcept
+{
+    std::memcpy (record, patchRecordTag, 4);
+    putChecksum (patchRecordChecksum (scratch, record), record);
+}
+
+void putChecksum (uint32_t value, uint8_t* record) noexcept
+{
+    writeUint32 (PatchLayout::checksumOffset, record, value);
+}
+
+uint32_t readUint32 (int position, const uint8_t* data) noexcept
+{
+    const uint8_t* p = data + position;
+    return (uint32_t) p[0] | ((uint32_t) p[1] << 8) | ((uint32_t) p[2] << 16) | ((uint32_t) p[3] << 24);
+}
+
+void writeUint32 (int position, uint8_t* data, uint32_t value) noexcept
+{
+    uint8_t* p = data + position;
+    p[0] = (uint8_t) (value & 0xFF);
+    p[1] = (uint8_t) ((value >> 8) & 0xFF);
+    p[2] = (uint8_t) ((value >> 16) & 0xFF);
+    p[3] = (uint8_t) ((value >> 24) & 0xFF);
+}
+
+juce::String getRecordName (const uint8_t* record)
+{
+    char name[PatchLayout::nameLength + 1];
+    for (int i = 0; i < PatchLayout::nameLength; ++i)
+    {
+        const auto c = record[PatchLayout::nameOffset + i];
+        name[i] = (c >= 0x20 && c <= 0x7E) ? (char) c : ' ';
+    }
+    name[PatchLayout::nameLength] = 0;
+    return juce::String (name, (size_t) PatchLayout::nameLength);
+}
+
+void copyPrintableName (const uint8_t* sixteenBytes, uint8_t* record) noexcept
+{
+    uint8_t* name = record + PatchLayout::nameOffset;
+    for (int i = 0; i < PatchLayout::nameLength; ++i)
+    {
+        const auto c = sixteenBytes[i];
+        name[i] = (c >= 0x20 && c <= 0x7E) ? c : (uint8_t) ' ';
+    }
+}
+
+void setRecordName (const juce::String& text, uint8_t* record)
+{
+    uint8_t buffer[PatchLayout::nameLength + 1];
+    std::memset (buffer, ' ', sizeof (buffer));
+
+    int used = 0;
+    auto chars = text.getCharPointer();
+    for (int count = 0; count < PatchLayout::nameLength && ! chars.isEmpty(); ++count)
+    {
+        const juce::juce_wchar c = chars.getAndAdvance();
+        const auto bytes = (int) juce::CharPointer_UTF8::getBytesRequiredFor (c);
+        if (used + bytes > PatchLayout::nameLength)
+            break;
+        juce::CharPointer_UTF8 dest (reinterpret_cast<juce::CharPointer_UTF8::CharType*> (buffer + used));
+        dest.write (c);
+        used += bytes;
+    }
+    buffer[used] = 0;
+    copyPrintableName (buffer, record);
+}
+
+void upgradePatchRecord (uint8_t* record) noexcept
+{
+    const uint32_t version = readUint32 (PatchLayout::versionOffset, record);
+    if (version >= PatchLayout::currentVersion)
+        return;
+
+    if (version <= 1)
+        record[PatchLayout::versionClearedByteOffset] = 0;
+
+    for (int k = 0; k < PatchLayout::numGlobalUnits; ++k)
+    {
+        auto& shape = record[PatchLayout::globalEgOffset + PatchLayout::globalEgStride * k + PatchLayout::globalEgShapeByte];
+        shape = upgradedShape (shape);
+    }
+    for (int b = 0; b < PatchLayout::numBlocks; ++b)
+    {
+        auto& shape = record[PatchLayout::blockStart (b) + PatchLayout::blockEgShapeByte];
+        shape = upgradedShape (shape);
+    }
+
+    writeUint32 (PatchLayout::versionOffset, record, PatchLayout::currentVersion);
+    putChecksum (checksumSwappedWords (record + PatchLayout::nameOffset, PatchLayout::checksummedBytes), record);
+}
+
+int getMappingEntry (const uint8_t* area, int entry) noexcept
+{
+    if (entry < 0 || entry >= PatchLayout::numMappingEntries)
+        return 0;
+    const int i = (3 * entry) / 2;
+    if ((entry & 1) == 0)
+        return area[i] * 16 + (area[i + 1] >> 4);
+    return (area[i] & 0x0F) * 256 + area[i + 1];
+}
+
+void setMappingEntry (uint8_t* area, int entry, int value) noexcept
+{
+    if (entry < 0 || entry >= PatchLayout::numMappingEntries)
+        return;
+    value &= 0x0FFF;
+    const int i = (3 * entry) / 2;
+    if ((entry & 1) == 0)
+    {
+        area[i] = (uint8_t) (value >> 4);
+        area[i + 1] = (uint8_t) ((area[i + 1] & 0x0F) | ((value & 0x0F) << 4));
+    }
+    else
+    {
+        area[i] = (uint8_t) ((area[i] & 0xF0) | (value >> 8));
+        area[i + 1] = (uint8_t) (value & 0xFF);
+    }
+}
+
+int getMappingEntryPage (int entry, const uint8_t* area) noexcept
+{
+    return getMappingEntry (area, entry) >> 6;
+}
+
+int getMappingEntryDestination (int entry, const uint8_t* area) noexcept
+{
+    return getMappingEntry (area, entry) & 0x3F;
+}
+
+void setMappingEntryPage (uint8_t* area, int entry, int page) noexcept
+{
+    const int value = getMappingEntry (area, entry);
+    setMappingEntry (area, entry, ((page & 0x3F) << 6) | (value & 0x3F));
+}
+
+void setMappingEntryDestination (uint8_t* area, int entry, int destination) noexcept
+{
+    const int value = getMappingEntry (area, entry);
+    setMappingEntry (area, entry, (value & 0xFC0) | (destination & 0x3F));
+}
