@@ -1,0 +1,58 @@
+#pragma once
+
+#include "UserDialogs.h"
+
+#include <deque>
+#include <vector>
+
+/** Answers boxes and choosers from a script and records every one shown. */
+class ScriptedDialogs : public UserDialogs
+{
+public:
+    struct Shown
+    {
+        juce::String kind, title, message;
+    };
+
+    std::vector<Shown> shown;
+    std::deque<bool> okAnswers;         // askOkCancel answers in order; true when empty
+    std::deque<juce::File> fileAnswers; // chooser answers in order; cancelled when empty
+
+    void showWarning (const juce::String& title, const juce::String& message, const juce::String&) override
+    {
+        shown.push_back ({ "warning", title, message });
+    }
+
+    bool askOkCancel (const juce::String& title, const juce::String& message, const juce::String&,
+                      const juce::String&) override
+    {
+        shown.push_back ({ "okCancel", title, message });
+        if (okAnswers.empty())
+            return true;
+        const bool answer = okAnswers.front();
+        okAnswers.pop_front();
+        return answer;
+    }
+
+    juce::File chooseFileToOpen (const juce::String& title, const juce::File&, const juce::String&) override
+    {
+        shown.push_back ({ "open", title, {} });
+        return nextFile();
+    }
+
+    juce::File chooseFileToSave (const juce::String& title, const juce::File&, const juce::String&) override
+    {
+        shown.push_back ({ "save", title, {} });
+        return nextFile();
+    }
+
+private:
+    juce::File nextFile()
+    {
+        if (fileAnswers.empty())
+            return {};
+        auto f = fileAnswers.front();
+        fileAnswers.pop_front();
+        return f;
+    }
+};
