@@ -42,16 +42,16 @@ inline uint32_t crcSwappedGroups (uint32_t crc, const uint8_t* data, size_t leng
     }
     return crc;
 }
+} // namespace
 
-uint8_t upgradedShape (uint8_t oldShape) noexcept
+uint8_t shapeFromThreeWay (int threeWay) noexcept
 {
-    if (oldShape == 1)
+    if (threeWay == 1)
         return 0x00;
-    if (oldShape == 2)
+    if (threeWay == 2)
         return 0xE0;
     return 0x20;
 }
-} // namespace
 
 void buildCrcTable (uint32_t table[256]) noexcept
 {
@@ -176,12 +176,12 @@ void upgradePatchRecord (uint8_t* record) noexcept
     for (int k = 0; k < PatchLayout::numGlobalUnits; ++k)
     {
         auto& shape = record[PatchLayout::globalEgOffset + PatchLayout::globalEgStride * k + PatchLayout::globalEgShapeByte];
-        shape = upgradedShape (shape);
+        shape = shapeFromThreeWay (shape);
     }
     for (int b = 0; b < PatchLayout::numBlocks; ++b)
     {
         auto& shape = record[PatchLayout::blockStart (b) + PatchLayout::blockEgShapeByte];
-        shape = upgradedShape (shape);
+        shape = shapeFromThreeWay (shape);
     }
 
     writeUint32 (PatchLayout::versionOffset, record, PatchLayout::currentVersion);

@@ -19,6 +19,7 @@ constexpr int versionOffset = 24;
 constexpr uint32_t currentVersion = 3;
 constexpr int versionClearedByteOffset = 37;
 
+constexpr int globalSectionOffset = 28; // 28..207
 constexpr int globalLfoOffset = 44; // + 8k, k = 0..3
 constexpr int globalLfoStride = 8;
 constexpr int globalEgOffset = 76; // + 20k, k = 0..3
@@ -31,6 +32,63 @@ constexpr int blockSize = 108;
 constexpr int numBlocks = 36;
 constexpr int blockEgShapeByte = 21;
 constexpr int blockOffsetValueByte = 58; // int16 offset of the main value
+
+// Fields of a global LFO, relative to its start.
+constexpr int lfoTriggerByte = 0;
+constexpr int lfoWaveformByte = 1;
+constexpr int lfoRateOffset = 2; // int16
+constexpr int lfoFlagsByte = 5;
+
+// Fields of an EG, relative to its start: a global EG, or the block's own EG at blockEgOffset.
+constexpr int egDelayOffset = 0;    // int16
+constexpr int egSustainOffset = 2;  // int16
+constexpr int egAttackOffset = 4;   // int32 time
+constexpr int egDecayOffset = 8;    // int32 time
+constexpr int egReleaseOffset = 12; // int32 time
+constexpr int egTriggerModeByte = 16;
+constexpr int egShapeByte = 17; // int8
+constexpr int egRepeatRestartByte = 18;
+constexpr int egUnipolarByte = 19;
+static_assert (egShapeByte == globalEgShapeByte);
+
+// Bits of an LFO flags byte; the other bits are preserved.
+constexpr uint8_t lfoSingleShotMask = 0x01;
+constexpr uint8_t lfoPitchTrackMask = 0x06;
+
+// Patch settings of the global section, named after the global codes that write them.
+constexpr int settingCode52Byte = 157;
+constexpr int settingCode53Offset = 158; // int16
+constexpr int settingCode54Byte = 162;
+constexpr int settingCodes64To67Offset = 168; // four bytes, one per code
+constexpr int numSettingCodes64To67 = 4;
+
+// Fields of a parameter block, relative to its start.
+constexpr int blockMainValueOffset = 0; // int32
+constexpr int blockEgOffset = 4;
+static_assert (blockEgOffset + egShapeByte == blockEgShapeByte);
+constexpr int blockEgChoiceByte = 28;
+constexpr int blockEgDepthOffset = 30; // int16
+constexpr int blockLfoxChoiceByte = 44;
+constexpr int blockLfoxAmountOffset = 46; // int16
+constexpr int blockLfoTriggerByte = 48;
+constexpr int blockLfoWaveformByte = 49;
+constexpr int blockLfoFrequencyOffset = 50; // int16
+constexpr int blockLfoAmountOffset = 52;    // int16
+constexpr int blockLfoCrossModByte = 54;
+constexpr int blockLfoFlagsByte = 55;
+constexpr int blockOptionByte = 56;
+constexpr int blockNoteTrackingByte = 57;
+constexpr int blockRoutesOffset = 60; // note, velocity, M1, M2, M3, M4
+constexpr int routeStride = 6;
+constexpr int numRoutes = 6;
+constexpr int blockFmFromLfoxOffset = 96; // int16
+constexpr int blockFmFromEgOffset = 98;   // int16
+
+// Fields of a modulation route, relative to its start.
+constexpr int routeDestinationByte = 0;
+constexpr int routeUnipolarByte = 1;
+constexpr int routeDepthOffset = 2;          // int16
+constexpr int routeAlternateDepthOffset = 4; // int16
 
 constexpr int mappingOffset = 4044;
 constexpr int mappingBytes = 36;
@@ -96,6 +154,10 @@ void setRecordName (const juce::String& text, uint8_t* record);
 
 /** Writes 16 given bytes as the name; any byte outside 0x20..0x7E leaves a space. */
 void copyPrintableName (const uint8_t* sixteenBytes, uint8_t* record) noexcept;
+
+/** The signed EG shape byte for the older three-way shape: 1 gives 0x00 (linear), 2 gives 0xE0 (-32),
+    0 and every other value 0x20 (+32). */
+uint8_t shapeFromThreeWay (int threeWay) noexcept;
 
 /** Brings a patch record of format version 0..2 to version 3 in place and restamps its checksum. */
 void upgradePatchRecord (uint8_t* record) noexcept;
