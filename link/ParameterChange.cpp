@@ -73,7 +73,6 @@ constexpr RuleTable makeGlobalRules()
         t[(size_t) (28 + k)] = timeAt (eg + egDecayOffset);
         t[(size_t) (36 + k)] = limited (Store::int16, eg + egSustainOffset, 0, signedMax);
         t[(size_t) (44 + k)] = timeAt (eg + egReleaseOffset);
-        t[(size_t) (64 + k)] = limited (Store::uint8, settingCodes64To67Offset + k, 0, 89);
         t[(size_t) (72 + k)] = limited (Store::uint8, lfo + lfoTriggerByte, 0, 2);
         t[(size_t) (76 + k)] = bitsAt (lfo + lfoFlagsByte, 1, lfoSingleShotMask);
         t[(size_t) (80 + k)] = limited (Store::uint8, lfo + lfoWaveformByte, 0, 49);
@@ -87,6 +86,8 @@ constexpr RuleTable makeGlobalRules()
     t[52] = limited (Store::uint8, settingCode52Byte, 0, 2);
     t[53] = limited (Store::int16, settingCode53Offset, 0, 2);
     t[54] = limited (Store::uint8, settingCode54Byte, 0, 1);
+    for (int i = 0; i < numSettingCodes64To67; ++i)
+        t[(size_t) (64 + i)] = limited (Store::uint8, settingCodes64To67Offset + i, 0, 89);
     return t;
 }
 
