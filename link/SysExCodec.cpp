@@ -45,22 +45,37 @@ inline int writeHeader (uint8_t* out, SysExCommand command, PacketMarker marker,
 
 // Groups of up to 7 bytes, counted from the packet's first byte: a high-bit byte (bit 6 for the first
 // byte's bit 7, down to bit 0 for the seventh) followed by the bytes with bit 7 cleared.
+inline int packGroup (const uint8_t* source, int count, uint8_t* out) noexcept
+{
+    uint8_t bits = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const uint8_t b = source[i];
+        bits = (uint8_t) (bits | ((b & 0x80) >> (i + 1)));
+        out[i + 1] = to7Bit (b);
+    }
+    out[0] = bits;
+    return count + 1;
+}
+
+// Whole groups take a straight-line path: a whole-memory backup packs about 450000 of them.
+inline int packFullGroup (const uint8_t* s, uint8_t* out) noexcept
+{
+    out[0] = (uint8_t) (((s[0] & 0x80) >> 1) | ((s[1] & 0x80) >> 2) | ((s[2] & 0x80) >> 3) | ((s[3] & 0x80) >> 4) |
+                        ((s[4] & 0x80) >> 5) | ((s[5] & 0x80) >> 6) | ((s[6] & 0x80) >> 7));
+    for (int i = 0; i < SysExFrame::bytesPerGroup; ++i)
+        out[i + 1] = to7Bit (s[i]);
+    return SysExFrame::bytesPerGroup + 1;
+}
+
 inline int packPacket (const uint8_t* source, int count, uint8_t* out) noexcept
 {
     int pos = 0;
-    for (int groupStart = 0; groupStart < count; groupStart += SysExFrame::bytesPerGroup)
-    {
-        const int groupSize = std::min (SysExFrame::bytesPerGroup, count - groupStart);
-        uint8_t* highBits = out + pos++;
-        uint8_t bits = 0;
-        for (int i = 0; i < groupSize; ++i)
-        {
-            const uint8_t b = source[groupStart + i];
-            bits = (uint8_t) (bits | ((b & 0x80) >> (i + 1)));
-            out[pos++] = to7Bit (b);
-        }
-        *highBits = bits;
-    }
+    int groupStart = 0;
+    for (; groupStart + SysExFrame::bytesPerGroup <= count; groupStart += SysExFrame::bytesPerGroup)
+        pos += packFullGroup (source + groupStart, out + pos);
+    if (groupStart < count)
+        pos += packGroup (source + groupStart, count - groupStart, out + pos);
     return pos;
 }
 
