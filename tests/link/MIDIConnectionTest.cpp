@@ -1,5 +1,6 @@
 #include "JuceMidiPortSystem.h"
 #include "support/InMemoryMidiPorts.h"
+#include "support/ManualClock.h"
 #include "support/TestConnection.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,8 @@ void select (TestConnection& connection, bool isInput, bool isDuvra, std::initia
 /** Ports and a connection with all four list boxes, the DAW ones owned here as the Settings tab would. */
 struct Rig
 {
-    InMemoryMidiPorts ports;
+    ManualClock clock{5000};
+    InMemoryMidiPorts ports{&clock};
     TestConnection connection{ports};
     MIDIDeviceListBox dawInBox{"DAW in", connection, true, false};
     MIDIDeviceListBox dawOutBox{"DAW out", connection, false, false};
@@ -397,4 +399,40 @@ TEST (MidiPortSystem, WithoutSystemPortsTheListsStayEmpty)
     EXPECT_EQ (connection.getNumOutputDevices (true) + connection.getNumOutputDevices (false), 0);
     EXPECT_EQ (system.openOutput ("Duvra-6 MIDI 1"), nullptr);
     EXPECT_EQ (system.openInput ("Duvra-6 MIDI 1", connection), nullptr);
+}
+
+TEST (MIDIConnection, OutputsOfAListAreReachedOnlyWhileOpenAndPlugged)
+{
+    Rig rig;
+    auto& ports = rig.ports;
+    auto& connection = rig.connection;
+    ports.setOutputs (namesOf ({"Duvra-6 A", "Duvra-6 B", "Loop A"}));
+    connection.refreshAllDeviceLists();
+    select (connection, false, true, {0, 1});
+
+    juce::MidiBuffer now, paced;
+    now.addEvent (juce::MidiMessage::controllerEvent (1, 7, 100), 1);
+    paced.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 1), 0);
+    paced.addEvent (juce::MidiMessage::noteOn (1, 61, (juce::uint8) 1), 500);
+
+    EXPECT_EQ (connection.forEachOpenOutput (true, [&] (MidiOutputPort& out) { out.sendBlockOfMessagesNow (now); }), 2);
+    ports.unplugOutput ("Duvra-6 B"); // open but gone: sends reach nothing until the next refresh closes it
+    EXPECT_EQ (connection.forEachOpenOutput (true,
+                                             [&] (MidiOutputPort& out)
+                                             {
+                                                 out.startBackgroundThread();
+                                                 out.sendBlockOfMessages (paced, 6000.0, 1000.0);
+                                             }),
+               2);
+
+    const auto sent = ports.getSent ("Duvra-6 A");
+    ASSERT_EQ (sent.size(), 3u);
+    EXPECT_FALSE (sent[0].timed);
+    EXPECT_EQ (sent[0].dueMs, 5000.0);
+    EXPECT_TRUE (sent[1].timed && sent[1].senderRunning);
+    EXPECT_EQ (sent[1].dueMs, 6000.0);
+    EXPECT_EQ (sent[2].dueMs, 6500.0);
+    EXPECT_EQ (sent[2].message.getNoteNumber(), 61);
+    EXPECT_EQ (ports.getSent ("Duvra-6 B").size(), 1u);
+    EXPECT_TRUE (ports.getSent ("Loop A").empty());
 }
