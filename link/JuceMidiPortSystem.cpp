@@ -1,0 +1,126 @@
+#include "JuceMidiPortSystem.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+namespace
+{
+juce::StringArray namesOf (const juce::Array<juce::MidiDeviceInfo>& devices)
+{
+    juce::StringArray names;
+    for (const auto& device : devices)
+        names.add (device.name);
+    return MidiPortSystem::makeNamesUnique (names);
+}
+
+/** The identifier of the port listed under that unique name, or an empty string. */
+juce::String identifierOf (const juce::Array<juce::MidiDeviceInfo>& devices, const juce::String& name)
+{
+    const auto index = namesOf (devices).indexOf (name);
+    return index >= 0 ? devices.getReference (index).identifier : juce::String();
+}
+
+class JuceInputPort : public MidiInputPort, private juce::MidiInputCallback
+{
+public:
+    explicit JuceInputPort (MidiInputPortCallback& c) : callback (c) {}
+    ~JuceInputPort() override { device.reset(); } // stops it before the callback target goes
+
+    bool open (const juce::String& identifier)
+    {
+        device = juce::MidiInput::openDevice (identifier, this);
+        return device != nullptr;
+    }
+
+    void start() override { device->start(); }
+    void stop() override { device->stop(); }
+
+private:
+    void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message) override
+    {
+        callback.handleIncomingMidiMessage (*this, message);
+    }
+
+    MidiInputPortCallback& callback;
+    std::unique_ptr<juce::MidiInput> device;
+};
+
+class JuceOutputPort : public MidiOutputPort
+{
+public:
+    explicit JuceOutputPort (std::unique_ptr<juce::MidiOutput> d) : device (std::move (d)) {}
+
+    void sendBlockOfMessagesNow (const juce::MidiBuffer& buffer) override { device->sendBlockOfMessagesNow (buffer); }
+
+    void startBackgroundThread() override
+    {
+        if (!running)
+        {
+            device->startBackgroundThread();
+            running = true;
+        }
+    }
+
+    void sendBlockOfMessages (const juce::MidiBuffer& buffer, double startMs, double samplesPerSecond) override
+    {
+        device->sendBlockOfMessages (buffer, startMs, samplesPerSecond);
+    }
+
+private:
+    std::unique_ptr<juce::MidiOutput> device;
+    bool running = false;
+};
+} // namespace
+
+juce::StringArray JuceMidiPortSystem::getInputNames()
+{
+    return namesOf (juce::MidiInput::getAvailableDevices());
+}
+
+juce::StringArray JuceMidiPortSystem::getOutputNames()
+{
+    return namesOf (juce::MidiOutput::getAvailableDevices());
+}
+
+std::unique_ptr<MidiInputPort> JuceMidiPortSystem::openInput (const juce::String& name, MidiInputPortCallback& callback)
+{
+    const auto identifier = identifierOf (juce::MidiInput::getAvailableDevices(), name);
+    if (identifier.isEmpty())
+        return nullptr;
+
+    auto port = std::make_unique<JuceInputPort> (callback);
+    if (!port->open (identifier))
+        return nullptr;
+    return port;
+}
+
+std::unique_ptr<MidiOutputPort> JuceMidiPortSystem::openOutput (const juce::String& name)
+{
+    const auto identifier = identifierOf (juce::MidiOutput::getAvailableDevices(), name);
+    if (identifier.isEmpty())
+        return nullptr;
+
+    auto device = juce::MidiOutput::openDevice (identifier);
+    if (device == nullptr)
+        return nullptr;
+    return std::make_unique<JuceOutputPort> (std::move (device));
+}
+
+MidiPortSystem& MidiPortSystem::getDefault()
+{
+    static JuceMidiPortSystem system;
+    return system;
+}
+
+juce::StringArray MidiPortSystem::makeNamesUnique (const juce::StringArray& names)
+{
+    juce::StringArray unique;
+    for (const auto& name : names)
+    {
+        auto candidate = name;
+        for (int n = 2; unique.contains (candidate, false) || (candidate != name && names.contains (candidate, false));
+             ++n)
+            candidate = name + " (" + juce::String (n) + ")";
+        unique.add (candidate);
+    }
+    return unique;
+}

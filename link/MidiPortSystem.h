@@ -1,0 +1,69 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <memory>
+
+class MidiInputPort;
+
+/** Receives what an open input port delivers. Called on the port's own thread, never while the port is
+    stopped: stop() waits for a delivery that is under way, so a callback must not wait for anything that
+    the thread calling stop() may be holding. */
+class MidiInputPortCallback
+{
+public:
+    virtual ~MidiInputPortCallback() = default;
+    virtual void handleIncomingMidiMessage (MidiInputPort& source, const juce::MidiMessage& message) = 0;
+};
+
+/** An open MIDI input. Delivers nothing until started; deleting it stops it first. */
+class MidiInputPort
+{
+public:
+    virtual ~MidiInputPort() = default;
+    virtual void start() = 0;
+    virtual void stop() = 0;
+};
+
+/** An open MIDI output. The sends may be called from several threads, but not at the same time. */
+class MidiOutputPort
+{
+public:
+    virtual ~MidiOutputPort() = default;
+
+    /** Sends every message of the buffer at once, in buffer order. */
+    virtual void sendBlockOfMessagesNow (const juce::MidiBuffer& buffer) = 0;
+
+    /** Starts the output's background sender, which sends what sendBlockOfMessages queues; starting a
+        running sender does nothing. */
+    virtual void startBackgroundThread() = 0;
+
+    /** Queues every message of the buffer on the background sender, due at
+        startMs + samplePosition * 1000 / samplesPerSecond on the millisecond counter. The sender drops a
+        message that is more than 200 ms late when its turn comes. */
+    virtual void sendBlockOfMessages (const juce::MidiBuffer& buffer, double startMs, double samplesPerSecond) = 0;
+};
+
+/** The operating system's MIDI ports as the program sees them: names in system order, made unique, and
+    ports opened by those names. The connection reaches ports only through this, so tests can put an
+    in-memory port system in its place. Listing and opening are called on the message thread. */
+class MidiPortSystem
+{
+public:
+    virtual ~MidiPortSystem() = default;
+
+    virtual juce::StringArray getInputNames() = 0;
+    virtual juce::StringArray getOutputNames() = 0;
+
+    /** The port of that name as listed now, opened but not started; nullptr when there is no such port
+        or the system refuses to open it. The callback must outlive the port. */
+    virtual std::unique_ptr<MidiInputPort> openInput (const juce::String& name, MidiInputPortCallback& callback) = 0;
+    virtual std::unique_ptr<MidiOutputPort> openOutput (const juce::String& name) = 0;
+
+    /** The system's real ports, through JUCE. */
+    static MidiPortSystem& getDefault();
+
+    /** Two ports may carry the same name; later ones become "Name (2)", "Name (3)" and so on, so that a
+        name picks one port. The order is kept. */
+    static juce::StringArray makeNamesUnique (const juce::StringArray& names);
+};
