@@ -226,22 +226,23 @@ void SettingsStore::takeSnapshotIfActive (int index) noexcept
         std::memcpy (activeSnapshot.data(), workingRecord (index), (size_t) recordSize);
 }
 
-bool SettingsStore::copyWorkingPreset (int index, uint8_t* destination) const
+bool SettingsStore::copyPreset (const std::vector<uint8_t>& copies, int index, uint8_t* destination) const
 {
     if (!isPresetIndex (index))
         return false;
     const juce::ScopedLock sl (presetLock);
-    std::memcpy (destination, workingRecord (index), (size_t) recordSize);
+    std::memcpy (destination, copies.data() + (size_t) (recordSize * index), (size_t) recordSize);
     return true;
+}
+
+bool SettingsStore::copyWorkingPreset (int index, uint8_t* destination) const
+{
+    return copyPreset (workingPresets, index, destination);
 }
 
 bool SettingsStore::copyStoredPreset (int index, uint8_t* destination) const
 {
-    if (!isPresetIndex (index))
-        return false;
-    const juce::ScopedLock sl (presetLock);
-    std::memcpy (destination, storedRecord (index), (size_t) recordSize);
-    return true;
+    return copyPreset (storedPresets, index, destination);
 }
 
 bool SettingsStore::isPresetEdited (int index) const

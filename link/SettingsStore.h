@@ -116,6 +116,7 @@ private:
     const uint8_t* workingRecord (int index) const noexcept;
     const uint8_t* storedRecord (int index) const noexcept;
     void takeSnapshotIfActive (int index) noexcept;
+    bool copyPreset (const std::vector<uint8_t>& copies, int index, uint8_t* destination) const;
     const SettingDefinition* findValueOfType (SettingId id, SettingType type, juce::String& value) const;
     void setValue (SettingId id, SettingType type, const juce::var& value);
 
