@@ -23,9 +23,9 @@ void addItems (juce::ComboBox& combo, const char* const* names, int count)
 }
 } // namespace
 
-MIDIComms::MIDIComms (SettingsPageHost& h, juce::LookAndFeel* lookToUse) : host (h), look (lookToUse)
+MIDIComms::MIDIComms (SettingsPageHost& h, juce::LookAndFeel* lookToUse) : host (h)
 {
-    setLookAndFeel (look);
+    setLookAndFeel (lookToUse);
 
     // Ids let the owner and tests find a control by the name it has here.
     const std::pair<juce::Component*, const char*> ids[] = {
@@ -75,14 +75,7 @@ MIDIComms::MIDIComms (SettingsPageHost& h, juce::LookAndFeel* lookToUse) : host 
     // The logo stands for the program in the routing diagram; it does nothing when clicked.
     logoButton = std::make_unique<juce::DrawableButton> ("duvraEditLogo", juce::DrawableButton::ImageFitted);
     logoButton->setComponentID ("logoButton");
-    std::unique_ptr<juce::Drawable> logo =
-        juce::Drawable::createFromImageData (BinaryData::duvraLogo_png, (size_t) BinaryData::duvraLogo_pngSize);
-    if (logo == nullptr)
-    {
-        auto text = std::make_unique<juce::DrawableText>();
-        text->setText ("Image N/A!");
-        logo = std::move (text);
-    }
+    const auto logo = createLogo (BinaryData::duvraLogo_png, (size_t) BinaryData::duvraLogo_pngSize);
     logoButton->setImages (logo.get());
 
     if (auto* connection = host.getMidiConnection())
@@ -186,6 +179,16 @@ juce::String MIDIComms::colourToSettingText (juce::Colour colour)
 juce::Colour MIDIComms::colourFromSettingText (const juce::String& text)
 {
     return juce::Colour ((juce::uint32) text.getHexValue32());
+}
+
+std::unique_ptr<juce::Drawable> MIDIComms::createLogo (const void* pictureData, size_t numBytes)
+{
+    if (auto picture = juce::Drawable::createFromImageData (pictureData, numBytes))
+        return picture;
+
+    auto text = std::make_unique<juce::DrawableText>();
+    text->setText ("Image N/A!");
+    return text;
 }
 
 //==============================================================================

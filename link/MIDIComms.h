@@ -26,7 +26,7 @@ public:
     /** Needs the host's settings store; the host's MIDI connection, if any, must outlive the page or be
         gone before the page is deleted. The look, if given, is used by every control and must outlive
         the page. */
-    explicit MIDIComms (SettingsPageHost& host, juce::LookAndFeel* look = nullptr);
+    explicit MIDIComms (SettingsPageHost& host, juce::LookAndFeel* lookToUse = nullptr);
     ~MIDIComms() override;
 
     /** Sets every control from the settings store, sending no notifications, then hands the stored
@@ -50,6 +50,9 @@ public:
     static juce::String colourToSettingText (juce::Colour colour);
     static juce::Colour colourFromSettingText (const juce::String& text);
 
+    /** The logo drawn from a picture's file data; the text "Image N/A!" when it cannot be decoded. */
+    static std::unique_ptr<juce::Drawable> createLogo (const void* pictureData, size_t numBytes);
+
     //==============================================================================
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -63,7 +66,6 @@ private:
     void writeToggle (juce::ToggleButton& button);
 
     SettingsPageHost& host;
-    juce::LookAndFeel* look;
 
     juce::ToggleButton showTooltipsButton{ "Show tooltips (close and re-open to apply)" };
     juce::ToggleButton onlyDuvraButton{ "Only 'Duvra' devices" };

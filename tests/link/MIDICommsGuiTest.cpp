@@ -128,6 +128,11 @@ TEST (MIDIComms, FreshSettingsShowTheDefaultsAndBuildingWritesOnlyTheChannel)
     EXPECT_TRUE (rig.host->colours.empty());
     EXPECT_EQ (rig.processor.applied, 0);
     EXPECT_EQ (rig.store->getStringSetting (SettingId::bgColour), "dddddd");
+
+    // The host switches the toggle to match its tooltip window at start-up; the setting stays as it is.
+    rig.page->setTooltipsToggle (false);
+    EXPECT_FALSE (rig.toggle ("showTooltipsButton").getToggleState());
+    EXPECT_TRUE (rig.store->getBoolSetting (SettingId::toolTips));
 }
 
 TEST (MIDIComms, TheControlsCarryThePagesTextsAndTooltips)
@@ -434,6 +439,12 @@ TEST (MIDIComms, TheLogoIsTheProgramsPicture)
     ASSERT_NE (picture, nullptr) << "the logo fell back to its text";
     EXPECT_EQ (picture->getImage().getBounds(), juce::Rectangle<int> (0, 0, 256, 256));
     EXPECT_TRUE (picture->getImage().hasAlphaChannel());
+
+    const char notAPicture[] = "PNG? no";
+    const auto fallback = MIDIComms::createLogo (notAPicture, sizeof (notAPicture));
+    const auto* text = dynamic_cast<const juce::DrawableText*> (fallback.get());
+    ASSERT_NE (text, nullptr);
+    EXPECT_EQ (text->getText(), "Image N/A!");
 }
 
 TEST (MIDIComms, TheDawListBoxesAreThePagesAndTheConnectionRefreshesThem)
