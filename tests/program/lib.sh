@@ -1,0 +1,53 @@
+# Shared by the whole-program tests: start DuvraEdit with an empty home under the current display, find its
+# one settled window, close it the way a window manager does, and wait for the process to end.
+# Usage in a test: source lib.sh; program_start PROGRAM WORKDIR CLOSEWINDOW; ...; program_close.
+
+program_start() {
+  program=$1 work=$2 closeWindow=$3
+  rm -rf "$work"; mkdir -p "$work/home"
+  export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
+  # Keeps the window-manager atoms alive on a bare X server, so JUCE announces the close protocol.
+  "$closeWindow" --hold &
+  holder=$!
+  trap 'kill $holder 2>/dev/null; [ -n "${pid:-}" ] && kill -9 $pid 2>/dev/null' EXIT
+  sleep 0.2
+  "$program" >"$work/out.log" 2>&1 &
+  pid=$!
+}
+
+# Sets $window to the program's one visible top-level window once the same single window has been seen
+# twice, half a second apart: JUCE replaces its native window while it is being set up.
+program_wait_window() {
+  window=""
+  local previous="" found=""
+  for _ in $(seq 1 200); do
+    found=$(xdotool search --onlyvisible --name '^DuvraEdit$' 2>/dev/null || true)
+    if [ -n "$found" ] && [ "$found" = "$previous" ]; then
+      window=$found
+      break
+    fi
+    previous=$found
+    sleep 0.5
+  done
+  if [ -z "$window" ]; then
+    echo "no settled window titled DuvraEdit (last seen: ${found:-none})"; cat "$work/out.log"; return 1
+  fi
+  if [ "$(printf '%s\n' "$window" | wc -l)" -ne 1 ]; then
+    echo "expected one DuvraEdit window, found: $window"; return 1
+  fi
+}
+
+# Asks the window to close and expects the process to end with exit code 0.
+program_close() {
+  "$closeWindow" "$window" || { echo "could not send the close request"; return 1; }
+  for _ in $(seq 1 200); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    echo "the program did not exit after its window was closed"; kill -9 "$pid"; return 1
+  fi
+  wait "$pid"; local rc=$?
+  pid=""
+  [ "$rc" -eq 0 ] || { echo "exit code $rc"; cat "$work/out.log"; return 1; }
+}
