@@ -591,10 +591,33 @@ TEST_F (SimulatedDuvraTest, InjectedFaultsSpoilTheNextReplyOfTheirCommand)
         EXPECT_TRUE (ask (SysExCommand::patchRequest).checksumOk) << "the fault is spent";
     }
 
+    EXPECT_TRUE (duvra.waitForAnswered (SysExCommand::patchRequest, 2 * std::size (cases), 0))
+        << "a silenced request counts as answered";
+    EXPECT_FALSE (duvra.waitForAnswered (SysExCommand::patchRequest, 2 * std::size (cases) + 1, 0));
+
     duvra.setSilent (true);
     EXPECT_TRUE (ask (SysExCommand::infoRequest).messages.empty());
     duvra.setSilent (false);
     EXPECT_TRUE (ask (SysExCommand::infoRequest).checksumOk);
+}
+
+TEST_F (SimulatedDuvraTest, SendsAnyDataAsAReplyThroughTheSameFaults)
+{
+    duvra.sendTransfer ((uint8_t) SysExCommand::screenshotCompressed, {});
+    auto reply = readReply (replies());
+    ASSERT_EQ (reply.messages.size(), 1u);
+    EXPECT_EQ (reply.messages[0].size(), 12u + 5u + 1u) << "a header, one group of the checksum, F7";
+    EXPECT_EQ (reply.marker (0), 'I');
+    EXPECT_TRUE (reply.data.empty());
+    EXPECT_TRUE (reply.checksumOk);
+
+    duvra.injectFault (Fault::badChecksum, (int) SysExCommand::patchData);
+    duvra.sendTransfer ((uint8_t) SysExCommand::patchData, patternedData (100, 1), { 126, 9, 0 });
+    reply = readReply (replies());
+    EXPECT_EQ (reply.arguments(), (Bytes{ 126, 9, 0 }));
+    EXPECT_EQ (reply.data, patternedData (100, 1));
+    EXPECT_FALSE (reply.checksumOk);
+    EXPECT_EQ (duvra.getReplies().back().request, 0);
 }
 
 TEST_F (SimulatedDuvraTest, UnplugMidTransferCutsTheReplyAndTheSynthesizerCanBePluggedBackIn)

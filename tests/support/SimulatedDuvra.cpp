@@ -33,6 +33,7 @@ struct SimulatedDuvra::Inbox
         {
             fromProgram, // what the program sent: to be read and answered
             toProgram,   // a message of the synthesizer's own: to be fed
+            transfer,    // data of the synthesizer's own: command, three arguments, data; to be framed and fed
             ownChange    // a knob turned on the synthesizer: status byte and the four NRPN values
         };
         Kind kind;
@@ -59,6 +60,7 @@ struct SimulatedDuvra::Inbox
 
 struct SimulatedDuvra::PlannedReply
 {
+    uint8_t request = 0;
     SimulatedDuvraMemory::Answer answer;
     uint8_t channelByte = 0;
     std::optional<ReplyFault> fault;
@@ -174,6 +176,19 @@ bool SimulatedDuvra::waitFor (const std::function<bool (const std::vector<Receiv
     return stateChanged.wait_for (guard, std::chrono::milliseconds (timeoutMs), [&] { return predicate (received); });
 }
 
+bool SimulatedDuvra::waitForAnswered (SysExCommand request, size_t count, int timeoutMs)
+{
+    std::unique_lock<std::mutex> guard (stateLock);
+    return stateChanged.wait_for (guard, std::chrono::milliseconds (timeoutMs),
+                                  [&]
+                                  {
+                                      const auto n = std::count_if (replies.begin(), replies.end(),
+                                                                    [&] (const Reply& r)
+                                                                    { return r.request == (uint8_t) request; });
+                                      return (size_t) n >= count;
+                                  });
+}
+
 bool SimulatedDuvra::waitForReceived (Received::Kind kind, size_t count, int timeoutMs)
 {
     return waitFor (
@@ -227,6 +242,13 @@ void SimulatedDuvra::sendMessage (const Bytes& message)
     inbox->post ({ Inbox::Item::Kind::toProgram, message });
 }
 
+void SimulatedDuvra::sendTransfer (uint8_t command, const Bytes& data, SysExArguments arguments)
+{
+    Bytes item{ command, arguments[0], arguments[1], arguments[2] };
+    item.insert (item.end(), data.begin(), data.end());
+    inbox->post ({ Inbox::Item::Kind::transfer, std::move (item) });
+}
+
 //==============================================================================
 void SimulatedDuvra::run()
 {
@@ -254,6 +276,9 @@ void SimulatedDuvra::run()
                 break;
             case Inbox::Item::Kind::ownChange:
                 applyOwnChange (item.bytes);
+                break;
+            case Inbox::Item::Kind::transfer:
+                sendOwnTransfer (item.bytes);
                 break;
         }
 
@@ -295,7 +320,14 @@ void SimulatedDuvra::handleSysEx (const Bytes& message)
         {
             const std::lock_guard<std::mutex> guard (stateLock);
             if (result.kind == Kind::command)
-                reply = planReply (result);
+            {
+                if (auto answer = memory.answer (result))
+                {
+                    reply = planReply (std::move (*answer));
+                    reply->request = result.command;
+                    reply->channelByte = result.channelByte;
+                }
+            }
             else
                 memory.take (result);
             received.push_back (std::move (result));
@@ -351,6 +383,21 @@ void SimulatedDuvra::handleChannelMessage (const Bytes& message)
     record (std::move (r));
 }
 
+void SimulatedDuvra::sendOwnTransfer (const Bytes& item)
+{
+    SimulatedDuvraMemory::Answer answer;
+    answer.command = item[0];
+    std::copy (item.begin() + 1, item.begin() + 4, answer.arguments.begin());
+    answer.data.assign (item.begin() + 4, item.end());
+
+    PlannedReply reply;
+    {
+        const std::lock_guard<std::mutex> guard (stateLock);
+        reply = planReply (std::move (answer));
+    }
+    sendReply (reply);
+}
+
 void SimulatedDuvra::applyOwnChange (const Bytes& controllers)
 {
     const uint8_t status = controllers[0];
@@ -365,15 +412,10 @@ void SimulatedDuvra::applyOwnChange (const Bytes& controllers)
 }
 
 //==============================================================================
-std::optional<SimulatedDuvra::PlannedReply> SimulatedDuvra::planReply (const Received& request)
+SimulatedDuvra::PlannedReply SimulatedDuvra::planReply (SimulatedDuvraMemory::Answer answer)
 {
-    auto answer = memory.answer (request);
-    if (! answer)
-        return std::nullopt;
-
     PlannedReply reply;
-    reply.answer = std::move (*answer);
-    reply.channelByte = request.channelByte;
+    reply.answer = std::move (answer);
     reply.silent = silent;
 
     const auto fault =
@@ -391,6 +433,7 @@ void SimulatedDuvra::sendReply (const PlannedReply& planned)
 {
     const auto& answer = planned.answer;
     Reply sent;
+    sent.request = planned.request;
     sent.command = answer.command;
     sent.fault = planned.fault;
 

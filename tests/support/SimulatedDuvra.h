@@ -55,6 +55,7 @@ public:
     /** A reply as sent. */
     struct Reply
     {
+        uint8_t request = 0; // the request it answers; 0 for a transfer sent with sendTransfer
         uint8_t command = 0;
         std::optional<ReplyFault> fault;
         int messageCount = 0;      // messages of the reply as built
@@ -99,6 +100,10 @@ public:
 
     /** Waits until at least count messages of that kind were received. */
     bool waitForReceived (Received::Kind kind, size_t count = 1, int timeoutMs = defaultTimeoutMs);
+
+    /** Waits until at least count requests of that command were answered: their replies fed, spoilt or
+        left out as the faults said. */
+    bool waitForAnswered (SysExCommand request, size_t count = 1, int timeoutMs = defaultTimeoutMs);
 
     std::vector<Received> getReceived() const;
     std::vector<Received> getReceived (Received::Kind kind) const;
@@ -190,6 +195,9 @@ public:
     /** Feeds any message to the program's input, in order with the replies. */
     void sendMessage (const Bytes& message);
 
+    /** Sends any data as a reply of that command, framed, paced and spoilt by faults like every reply. */
+    void sendTransfer (uint8_t command, const Bytes& data, SysExArguments arguments = {});
+
     /** Run-length codes a 4096-byte display image the way the synthesizer does for command 43. */
     static Bytes compressScreenImage (const uint8_t* image)
     {
@@ -211,9 +219,10 @@ private:
     void handleFromProgram (const Bytes& message);
     void handleSysEx (const Bytes& message);
     void handleChannelMessage (const Bytes& message);
-    std::optional<PlannedReply> planReply (const Received& request);
+    PlannedReply planReply (SimulatedDuvraMemory::Answer answer);
     void sendReply (const PlannedReply& reply);
     void applyOwnChange (const Bytes& controllers);
+    void sendOwnTransfer (const Bytes& item);
     int deliver (const std::vector<Bytes>& messages);
     void record (Received message);
 
