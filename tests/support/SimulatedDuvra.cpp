@@ -139,6 +139,76 @@ void SimulatedDuvra::setSilent (bool shouldBeSilent)
     silent = shouldBeSilent;
 }
 
+SimulatedDuvra::Bytes SimulatedDuvra::getCurrentPatch() const
+{
+    return locked ([] (auto& m) { return m.currentPatch; });
+}
+
+int SimulatedDuvra::getCurrentProgram() const
+{
+    return locked ([] (auto& m) { return m.currentProgram; });
+}
+
+SimulatedDuvra::Bytes SimulatedDuvra::getCurrentPattern() const
+{
+    return locked ([] (auto& m) { return m.currentPattern; });
+}
+
+SimulatedDuvra::Bytes SimulatedDuvra::getCurrentSequence() const
+{
+    return locked ([] (auto& m) { return m.currentSequence; });
+}
+
+SimulatedDuvra::Bytes SimulatedDuvra::getSetup() const
+{
+    return locked ([] (auto& m) { return m.setup; });
+}
+
+SimulatedDuvra::Bytes SimulatedDuvra::getBulkMemory() const
+{
+    return locked ([] (auto& m) { return m.bulkMemory(); });
+}
+
+SimulatedDuvra::Bytes SimulatedDuvra::getScreen() const
+{
+    return locked ([] (auto& m) { return m.screen; });
+}
+
+uint32_t SimulatedDuvra::getFirmwareVersion() const
+{
+    return locked ([] (auto& m) { return m.firmwareVersion; });
+}
+
+uint8_t SimulatedDuvra::getLastStatusFlags() const
+{
+    return locked ([] (auto& m) { return m.statusFlags; });
+}
+
+SimulatedDuvra::Bytes SimulatedDuvra::getInfoBlock() const
+{
+    return locked ([] (auto& m) { return m.buildInfoBlock(); });
+}
+
+SimulatedDuvra::Bytes SimulatedDuvra::getStatusBlock() const
+{
+    return locked ([] (auto& m) { return m.buildStatusBlock(); });
+}
+
+SimulatedDuvra::Bytes SimulatedDuvra::getPatchBank (int bank) const
+{
+    return locked ([bank] (auto& m) { return m.patchBank (bank); });
+}
+
+SimulatedDuvra::Bytes SimulatedDuvra::getPatternBank (int bank) const
+{
+    return locked ([bank] (auto& m) { return m.patternBank (bank); });
+}
+
+SimulatedDuvra::Bytes SimulatedDuvra::getSequenceBank (int bank) const
+{
+    return locked ([bank] (auto& m) { return m.sequenceBank (bank); });
+}
+
 void SimulatedDuvra::setCurrentPatch (const Bytes& record)
 {
     jassert (record.size() == (size_t) PatchLayout::recordSize);

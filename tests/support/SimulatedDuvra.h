@@ -112,72 +112,30 @@ public:
 
     //==============================================================================
     // Its memory (see SimulatedDuvraMemory), read and written under its lock.
-    Bytes getCurrentPatch() const
-    {
-        return locked ([] (auto& m) { return m.currentPatch; });
-    }
+    Bytes getCurrentPatch() const;
     void setCurrentPatch (const Bytes& record);
-    int getCurrentProgram() const
-    {
-        return locked ([] (auto& m) { return m.currentProgram; });
-    }
-    Bytes getPatchBank (int bank) const
-    {
-        return locked ([bank] (auto& m) { return m.patchBank (bank); });
-    }
-    Bytes getCurrentPattern() const
-    {
-        return locked ([] (auto& m) { return m.currentPattern; });
-    }
-    Bytes getPatternBank (int bank) const
-    {
-        return locked ([bank] (auto& m) { return m.patternBank (bank); });
-    }
-    Bytes getCurrentSequence() const
-    {
-        return locked ([] (auto& m) { return m.currentSequence; });
-    }
-    Bytes getSequenceBank (int bank) const
-    {
-        return locked ([bank] (auto& m) { return m.sequenceBank (bank); });
-    }
-    Bytes getSetup() const
-    {
-        return locked ([] (auto& m) { return m.setup; });
-    }
-    Bytes getBulkMemory() const
-    {
-        return locked ([] (auto& m) { return m.bulkMemory(); });
-    }
-    Bytes getScreen() const
-    {
-        return locked ([] (auto& m) { return m.screen; });
-    }
+    int getCurrentProgram() const;
+    Bytes getPatchBank (int bank) const;
+    Bytes getCurrentPattern() const;
+    Bytes getPatternBank (int bank) const;
+    Bytes getCurrentSequence() const;
+    Bytes getSequenceBank (int bank) const;
+    Bytes getSetup() const;
+    Bytes getBulkMemory() const;
+    Bytes getScreen() const;
     void setScreen (const Bytes& image);
-    uint32_t getFirmwareVersion() const
-    {
-        return locked ([] (auto& m) { return m.firmwareVersion; });
-    }
+    uint32_t getFirmwareVersion() const;
     void setFirmwareVersion (uint32_t version);
-    uint8_t getLastStatusFlags() const
-    {
-        return locked ([] (auto& m) { return m.statusFlags; });
-    }
+    uint8_t getLastStatusFlags() const;
 
     /** The 256-byte info block it answers with: the one set, else one built from its state (identifier,
         power cycles, marker, format 2, firmware version, build date, board version, current patch name). */
-    Bytes getInfoBlock() const
-    {
-        return locked ([] (auto& m) { return m.buildInfoBlock(); });
-    }
+    Bytes getInfoBlock() const;
     void setInfoBlock (const Bytes& block); // an empty block goes back to the built one
 
     /** The 16 status bytes it answers with: the flags of the last status request, the current patch's
         checksum as patchRecordChecksum gives it, the firmware version. */
-    Bytes getStatusBlock() const
-    {
-        return locked ([] (auto& m) { return m.buildStatusBlock(); });
-    }
+    Bytes getStatusBlock() const;
 
     /** Anything else: runs the function on the memory under the lock and returns its result. The function
         must not call the simulator. */
