@@ -4,6 +4,7 @@
 #include "PatchRecord.h"
 #include "SysExCodec.h"
 #include "support/InMemoryMidiPorts.h"
+#include "support/PatternedBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -20,18 +21,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr uint8_t model = SysExFrame::duvraModelId;
 const juce::String portName = SimulatedDuvra::defaultPortName;
-
-Bytes patternedData (size_t size, uint32_t seed)
-{
-    Bytes data (size);
-    uint32_t x = seed * 2654435761u + 7u;
-    for (auto& b : data)
-    {
-        x = x * 1664525u + 1013904223u;
-        b = (uint8_t) (x >> 24);
-    }
-    return data;
-}
 
 Bytes encode (const Bytes& data, SysExCommand command, SysExArguments arguments, int channel = 1)
 {

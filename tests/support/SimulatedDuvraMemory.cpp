@@ -1,6 +1,7 @@
 #include "SimulatedDuvraMemory.h"
 
 #include "FactoryBanks.h"
+#include "PatternedBytes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -104,17 +105,6 @@ constexpr uint8_t screenCodeValues[7] = { 0x00, 0xFF, 0x0F, 0xF0, 0x10, 0x01, 0x
 constexpr uint8_t screenLiteralCode = 7;
 constexpr uint8_t screenRepeatBit = 0x08;
 constexpr int longestScreenRun = 16;
-
-/** Deterministic filler with every bit pattern and no period that lines up with groups or packets. */
-void fillPatterned (uint8_t* data, size_t size, uint32_t seed)
-{
-    uint32_t x = seed * 2654435761u + 1u;
-    for (size_t i = 0; i < size; ++i)
-    {
-        x = x * 1664525u + 1013904223u;
-        data[i] = (uint8_t) (x >> 24);
-    }
-}
 
 Bytes makeBank (int bank, int records, size_t recordSize, uint32_t tag, const char* kindName, uint32_t seedBase)
 {

@@ -77,15 +77,8 @@ ReceivedMessage SynthSysExReader::rejected (const uint8_t* bytes, size_t size, c
 
 ReceivedMessage SynthSysExReader::cutShort (Pending& pending, const juce::String& problem)
 {
-    ReceivedMessage r;
-    r.kind = ReceivedMessage::Kind::rejected;
-    r.command = pending.command;
-    r.channelByte = pending.channelByte;
-    r.arguments = pending.arguments;
-    r.data = std::move (pending.stream);
-    r.messageCount = pending.messages;
+    auto r = finish (pending, ReceivedMessage::Kind::rejected, false);
     r.problem = problem;
-    pending = {};
     return r;
 }
 
@@ -135,38 +128,51 @@ std::vector<ReceivedMessage> SynthSysExReader::read (const uint8_t* bytes, size_
     return isFirmware ? readFirmware (bytes, size, marker) : readTransfer (bytes, size, marker);
 }
 
-std::vector<ReceivedMessage> SynthSysExReader::readTransfer (const uint8_t* bytes, size_t size, uint8_t marker)
+size_t SynthSysExReader::beginPacket (Pending& pending, const uint8_t* bytes, size_t size, uint8_t marker,
+                                      std::vector<ReceivedMessage>& results)
 {
-    std::vector<ReceivedMessage> results;
-    const uint8_t command = bytes[SysExFrame::commandOffset];
     const size_t headerSize = startsTransfer (marker) ? startHeaderSize : continuationHeaderSize;
+    const uint8_t command = bytes[SysExFrame::commandOffset];
 
     if (size < headerSize + 1)
-        return { rejected (bytes, size, "a packet shorter than its header") };
+    {
+        results.push_back (rejected (bytes, size, "a packet shorter than its header"));
+        return 0;
+    }
 
     if (startsTransfer (marker))
     {
-        if (transfer.active)
-            results.push_back (cutShort (transfer, "a transfer cut short by a new one"));
-        transfer.active = true;
-        transfer.command = command;
-        transfer.channelByte = bytes[SysExFrame::channelOffset];
-        std::copy (bytes + SysExFrame::argumentsOffset, bytes + startHeaderSize, transfer.arguments.begin());
+        if (pending.active)
+            results.push_back (cutShort (pending, "a transfer cut short by a new one"));
+        pending.active = true;
+        pending.command = command;
+        pending.channelByte = bytes[SysExFrame::channelOffset];
+        std::copy (bytes + SysExFrame::argumentsOffset, bytes + startHeaderSize, pending.arguments.begin());
     }
-    else if (! transfer.active)
+    else if (! pending.active)
     {
         results.push_back (rejected (bytes, size, "a continuation packet without a first packet"));
-        return results;
+        return 0;
     }
-    else if (transfer.command != command)
+    else if (pending.command != command)
     {
-        results.push_back (cutShort (transfer, "a transfer cut short by a packet of another command"));
-        return results;
+        results.push_back (cutShort (pending, "a transfer cut short by a packet of another command"));
+        return 0;
     }
+
+    ++pending.messages;
+    return headerSize;
+}
+
+std::vector<ReceivedMessage> SynthSysExReader::readTransfer (const uint8_t* bytes, size_t size, uint8_t marker)
+{
+    std::vector<ReceivedMessage> results;
+    const size_t headerSize = beginPacket (transfer, bytes, size, marker, results);
+    if (headerSize == 0)
+        return results;
 
     const size_t before = transfer.stream.size();
     const auto problem = unpackPacket (bytes + headerSize, size - headerSize - 1, transfer.stream);
-    ++transfer.messages;
     const size_t count = transfer.stream.size() - before;
 
     // Every packet but the last carries exactly 64 source bytes; the synthesizer's packet buffer and the
@@ -189,48 +195,24 @@ std::vector<ReceivedMessage> SynthSysExReader::readTransfer (const uint8_t* byte
         return results;
     }
 
-    ReceivedMessage r;
-    r.kind = ReceivedMessage::Kind::transfer;
-    r.command = transfer.command;
-    r.channelByte = transfer.channelByte;
-    r.arguments = transfer.arguments;
-    r.messageCount = transfer.messages;
-
     const size_t length = transfer.stream.size() - SysExFrame::checksumSize;
     const uint32_t sent = readUint32 ((int) length, transfer.stream.data());
     const uint32_t computed = length % 4 == 0 ? checksumSwappedWords (transfer.stream.data(), length) : 0u;
-    r.checksumOk = sent == computed;
     transfer.stream.resize (length);
-    r.data = std::move (transfer.stream);
-    transfer = {};
-    results.push_back (std::move (r));
+    results.push_back (finish (transfer, ReceivedMessage::Kind::transfer, sent == computed));
     return results;
 }
 
 std::vector<ReceivedMessage> SynthSysExReader::readFirmware (const uint8_t* bytes, size_t size, uint8_t marker)
 {
     std::vector<ReceivedMessage> results;
-    const size_t headerSize = startsTransfer (marker) ? startHeaderSize : continuationHeaderSize;
+    const size_t headerSize = beginPacket (firmware, bytes, size, marker, results);
+    if (headerSize == 0)
+        return results;
 
-    if (size < headerSize + 1)
-        return { rejected (bytes, size, "a firmware block shorter than its header") };
-
-    if (startsTransfer (marker))
+    if (startsTransfer (marker) && firmware.arguments != SysExArguments{})
     {
-        if (firmware.active)
-            results.push_back (cutShort (firmware, "a firmware image cut short by a new one"));
-        if (bytes[9] != 0 || bytes[10] != 0 || bytes[11] != 0)
-        {
-            results.push_back (rejected (bytes, size, "a first firmware block without 00 00 00"));
-            return results;
-        }
-        firmware.active = true;
-        firmware.command = bytes[SysExFrame::commandOffset];
-        firmware.channelByte = bytes[SysExFrame::channelOffset];
-    }
-    else if (! firmware.active)
-    {
-        results.push_back (rejected (bytes, size, "a firmware block without a first block"));
+        results.push_back (cutShort (firmware, "a first firmware block without 00 00 00"));
         return results;
     }
 
@@ -242,19 +224,21 @@ std::vector<ReceivedMessage> SynthSysExReader::readFirmware (const uint8_t* byte
     }
 
     firmware.stream.insert (firmware.stream.end(), bytes + headerSize, bytes + size - 1);
-    ++firmware.messages;
-
-    if (! endsTransfer (marker))
-        return results;
-
-    ReceivedMessage r;
-    r.kind = ReceivedMessage::Kind::firmware;
-    r.command = firmware.command;
-    r.channelByte = firmware.channelByte;
-    r.messageCount = firmware.messages;
-    r.checksumOk = true; // firmware blocks carry none
-    r.data = std::move (firmware.stream);
-    firmware = {};
-    results.push_back (std::move (r));
+    if (endsTransfer (marker))
+        results.push_back (finish (firmware, ReceivedMessage::Kind::firmware, true)); // blocks carry no checksum
     return results;
+}
+
+ReceivedMessage SynthSysExReader::finish (Pending& pending, ReceivedMessage::Kind kind, bool checksumOk)
+{
+    ReceivedMessage r;
+    r.kind = kind;
+    r.command = pending.command;
+    r.channelByte = pending.channelByte;
+    r.arguments = pending.arguments;
+    r.messageCount = pending.messages;
+    r.checksumOk = checksumOk;
+    r.data = std::move (pending.stream);
+    pending = {};
+    return r;
 }

@@ -68,6 +68,11 @@ private:
         int messages = 0;
     };
 
+    /** A first or only packet starts the pending transfer (cutting short one still going on), any other
+        continues it. Returns the size of the packet's header, or 0 when it cannot be read on. */
+    static size_t beginPacket (Pending& pending, const uint8_t* bytes, size_t size, uint8_t marker,
+                               std::vector<ReceivedMessage>& results);
+    static ReceivedMessage finish (Pending& pending, ReceivedMessage::Kind kind, bool checksumOk);
     std::vector<ReceivedMessage> readTransfer (const uint8_t* bytes, size_t size, uint8_t marker);
     std::vector<ReceivedMessage> readFirmware (const uint8_t* bytes, size_t size, uint8_t marker);
     static ReceivedMessage rejected (const uint8_t* bytes, size_t size, const juce::String& problem);
