@@ -590,6 +590,34 @@ TEST_F (SimulatedDuvraTest, InjectedFaultsSpoilTheNextReplyOfTheirCommand)
     EXPECT_TRUE (ask (SysExCommand::infoRequest).checksumOk);
 }
 
+TEST_F (SimulatedDuvraTest, ListeningOnAChannelItTakesOnlyWhatComesOnThatChannel)
+{
+    duvra.setMidiChannel (5);
+    const auto before = duvra.getCurrentPatch();
+    sendAll ({ { 0xB0, 99, 2 }, { 0xB0, 98, 1 }, { 0xB0, 6, 64 }, { 0xB0, 38, 0 }, { 0xC1, 3 } });
+    EXPECT_TRUE (replies().empty());
+    send (request (SysExCommand::statusRequest, 0, 1));
+    EXPECT_TRUE (replies().empty());
+    sendAll (splitMessages (encode (patternedData (4096, 2), SysExCommand::patchData, { 126, 0, 0 }, 6)));
+    ASSERT_TRUE (duvra.waitUntilIdle());
+    for (const auto& r : duvra.getReceived())
+    {
+        EXPECT_NE (r.kind, Kind::parameterChange);
+        EXPECT_FALSE (r.applied);
+        EXPECT_EQ (r.problem, "another channel");
+    }
+    EXPECT_EQ (duvra.getCurrentPatch(), before);
+
+    // On its own channel the same NRPN goes in, and SysEx is answered on the channel byte 4.
+    duvra.clearRecords();
+    sendAll ({ { 0xB4, 99, 2 }, { 0xB4, 98, 1 }, { 0xB4, 6, 64 }, { 0xB4, 38, 0 } });
+    EXPECT_EQ (lastReceived().kind, Kind::parameterChange);
+    send (request (SysExCommand::statusRequest, 0, 5));
+    const auto status = replies();
+    ASSERT_EQ (status.size(), 1u);
+    EXPECT_EQ (status[0][SysExFrame::channelOffset], 4);
+}
+
 TEST_F (SimulatedDuvraTest, SendsAnyDataAsAReplyThroughTheSameFaults)
 {
     duvra.sendTransfer ((uint8_t) SysExCommand::screenshotCompressed, {});

@@ -22,6 +22,7 @@ constexpr uint8_t dataLsb = 38;
 
 constexpr uint8_t controllerStatus = 0xB0;
 constexpr uint8_t programChangeStatus = 0xC0;
+constexpr uint8_t systemStatus = 0xF0;
 } // namespace
 
 //==============================================================================
@@ -120,6 +121,11 @@ void SimulatedDuvra::unplug()
 void SimulatedDuvra::setFeedRate (double bytesPerSecond)
 {
     feedRate = std::max (0.0, bytesPerSecond);
+}
+
+void SimulatedDuvra::setMidiChannel (int channel)
+{
+    listeningChannel = channel >= 1 && channel <= 16 ? channel : omni;
 }
 
 void SimulatedDuvra::setScreenshotCompressed (bool compressed)
@@ -384,8 +390,15 @@ void SimulatedDuvra::handleSysEx (const Bytes& message)
     if (readerResetPending.exchange (false))
         reader.reset();
 
+    const int channel = listeningChannel.load();
     for (auto& result : reader.read (message.data(), message.size()))
     {
+        if (channel != omni && result.kind != Kind::rejected && result.channelByte != channel - 1)
+        {
+            result.kind = Kind::rejected;
+            result.problem = "another channel";
+        }
+
         std::optional<PlannedReply> reply;
         {
             const std::lock_guard<std::mutex> guard (stateLock);
@@ -416,6 +429,14 @@ void SimulatedDuvra::handleChannelMessage (const Bytes& message)
     r.data = message;
     r.midiChannel = (message[0] & 0x0F) + 1;
     const uint8_t type = message[0] & 0xF0;
+
+    const int channel = listeningChannel.load();
+    if (channel != omni && type < systemStatus && r.midiChannel != channel)
+    {
+        r.problem = "another channel";
+        record (std::move (r));
+        return;
+    }
 
     if (type == controllerStatus && message.size() >= 3)
     {

@@ -39,6 +39,7 @@ public:
     static constexpr uint32_t defaultFirmwareVersion = SimulatedDuvraMemory::defaultFirmwareVersion;
     static constexpr int anyReply = -1;
     static constexpr int defaultTimeoutMs = 30000;
+    static constexpr int omni = 0;
 
     /** Ways to get a reply wrong; each is taken by one reply. */
     enum class ReplyFault
@@ -79,6 +80,10 @@ public:
     /** Bytes per second at which reply messages are fed, in bursts of at most a millisecond's worth;
         asFastAsPossible feeds them back to back. By default usbMidiBytesPerSecond. */
     void setFeedRate (double bytesPerSecond);
+
+    /** The channel it listens on, 1..16: channel messages of other channels, and SysEx whose channel byte
+        is not that channel's, are recorded as rejected and not taken or answered. By default omni: all. */
+    void setMidiChannel (int channel);
 
     /** Answers screenshot requests with command 43 (run-length coded, the default) or 40 (raw). */
     void setScreenshotCompressed (bool compressed);
@@ -190,6 +195,7 @@ private:
     std::atomic<bool> plugged{ false };
     std::atomic<bool> readerResetPending{ false }; // set by unplug, taken by the worker before it reads on
     std::atomic<double> feedRate{ usbMidiBytesPerSecond };
+    std::atomic<int> listeningChannel{ omni };
 
     // The worker's own: the reader, the NRPN parts and the pacing clock.
     SynthSysExReader reader;
