@@ -1,5 +1,6 @@
 #include "SysExCodec.h"
 #include "PatchRecord.h"
+#include "support/PatternedBytes.h"
 #include "support/SynthSysExFramer.h"
 
 #include <gtest/gtest.h>
@@ -11,19 +12,6 @@
 namespace
 {
 using Bytes = std::vector<uint8_t>;
-
-Bytes patternedData (size_t size, uint32_t seed = 1)
-{
-    // Every bit pattern, high bits included, with no period that lines up with groups or packets.
-    Bytes data (size);
-    uint32_t x = seed * 2654435761u + 1u;
-    for (auto& b : data)
-    {
-        x = x * 1664525u + 1013904223u;
-        b = (uint8_t) (x >> 24);
-    }
-    return data;
-}
 
 Bytes encode (const Bytes& data, SysExCommand command = SysExCommand::patchData, SysExArguments arguments = {},
               int channel = 1)
