@@ -21,7 +21,7 @@ program_wait_window() {
   window=""
   local previous="" found=""
   for _ in $(seq 1 200); do
-    found=$(xdotool search --onlyvisible --name '^DuvraEdit$' 2>/dev/null || true)
+    found=$(xdotool search --all --onlyvisible --pid "$pid" --name '^DuvraEdit$' 2>/dev/null || true)
     if [ -n "$found" ] && [ "$found" = "$previous" ]; then
       window=$found
       break
