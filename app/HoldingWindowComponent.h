@@ -1,21 +1,145 @@
 #pragma once
 
+#include "CustomTabbedComponent.h"
+#include "ProcessorOwner.h"
+#include "ScreenColourStyle.h"
+#include "SettingsStore.h"
+
+#include <array>
+#include <atomic>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The main window's one content component: it will hold the settings store, the MIDI processor, the
-    status bar and the tabbed pages, and sizes itself from the stored window size. */
-class HoldingWindowComponent : public juce::Component
+class Firmware;
+class MainComponent;
+class MIDIComms;
+class MIDIConnection;
+class PatchPatternSequence;
+class PatchSetup;
+
+/** The main window's one content component. It owns, for the whole run, the settings store, the MIDI
+    processor, the look shared by the pages, the five tabbed pages and the status bar along the bottom:
+    four short-lived status texts about the MIDI port groups and five lights (a pending request, and MIDI
+    in, MIDI out, SysEx out and SysEx in traffic with the synthesizer). Its constructor is the program's
+    start-up and its destructor the shut-down; the processor reaches it as its ProcessorOwner. */
+class HoldingWindowComponent : public juce::Component, public ProcessorOwner
 {
 public:
-    static constexpr int defaultWidth = 800;
-    static constexpr int defaultHeight = 600;
+    /** The lights in the order they are made. */
+    enum class Light
+    {
+        pending,
+        midiIn,
+        midiOut,
+        sysExOut,
+        sysExIn
+    };
+    static constexpr int numLights = 5;
 
-    HoldingWindowComponent();
+    static constexpr int statusBarHeight = 16;
+    static constexpr int lightWidth = 16;
+    static constexpr float statusFontHeight = 10.0f;
+    static constexpr juce::uint32 statusTextColour = 0xFFB8860B;
+    static constexpr int statusTextTicks = 20; // about 0.8 s of 40 ms ticks
+    static constexpr int lightTicks = 2;
+    static constexpr int tooltipDelayMs = 1200;
+
+    /** A stored window size is used only within these bounds, and only such sizes are stored. */
+    static constexpr int minWindowSize = 201;
+    static constexpr int maxWindowWidth = 1919;
+    static constexpr int maxWindowHeight = 1079;
+    static constexpr int fallbackWidth = 1280;
+    static constexpr int fallbackHeight = 720;
+
+    /** Loads the settings from the folder, builds everything and sizes itself from the stored window size.
+        Dialogs are the ones the store shows its errors in. */
+    explicit HoldingWindowComponent (UserDialogs& dialogs = UserDialogs::getDefault(),
+                                     const juce::File& settingsFolder = SettingsStore::getDefaultSettingsFolder());
+
+    /** Saves unsaved settings, stops the MIDI processor and only then deletes the pages. */
     ~HoldingWindowComponent() override;
 
+    //==============================================================================
+    /** Reads the stored settings into the pages, the theme colour and the display colours. */
+    void applySettings();
+
+    /** Recolours the shared look's texts, the tabs, the Settings page's diagram and the display view.
+        screenStyle is a ScreenColourStyle value; any other draws as yellow. */
+    void applyColours (juce::Colour colour, int screenStyle);
+
+    /** The folder where the file dialogs open; setting it also stores it. */
+    juce::String getDefaultPath() const { return defaultPath; }
+    void setDefaultPath (const juce::String& path);
+
+    ScreenColours getScreenColours() const noexcept { return screenColours; }
+    juce::Colour getBackgroundColour() const noexcept { return backgroundColour; }
+    bool hasTooltipWindow() const noexcept { return tooltipWindow != nullptr; }
+
+    SettingsStore& getSettings() noexcept { return *settings; }
+    juce::LookAndFeel& getPageLook() noexcept { return feel; }
+    CustomTabbedComponent* getTabs() noexcept { return tabs.get(); }
+    MIDIComms* getMidiComms() noexcept { return midiComms.get(); }
+    MainComponent* getMainComponent() noexcept { return mainComponent.get(); }
+    PatchSetup* getPatchSetup() noexcept { return patchSetup.get(); }
+    PatchPatternSequence* getLibrarian() noexcept { return librarian.get(); }
+    Firmware* getFirmware() noexcept { return firmware.get(); }
+
+    /** The MIDI processor's connection; nullptr while there is none. */
+    MIDIConnection* getMidiConnection() noexcept;
+
+    /** Gives the MIDI processor the channel of everything it sends. */
+    void setMidiChannel (int channel);
+
+    //==============================================================================
+    // ProcessorOwner
+    SettingsStore* getSettingsStore() override { return settings.get(); }
+    TabIndex getCurrentTab() const override { return currentTab.load (std::memory_order_acquire); }
+    bool arePagesReady() const override;
+
+    void showPortActivity (const juce::String& text, PortKind kind) override;
+    void tickActivity() override;
+    void setPendingLight (bool lit) override;
+    void pulseMidiInLight() override { pulse (Light::midiIn); }
+    void pulseMidiOutLight() override { pulse (Light::midiOut); }
+    void pulseSysExOutLight() override { pulse (Light::sysExOut); }
+    void pulseSysExInLight() override { pulse (Light::sysExIn); }
+    void deviceListsChanged() override;
+
+    //==============================================================================
     void paint (juce::Graphics& g) override;
     void resized() override;
 
 private:
+    class SettingsPageLink;
+
+    static bool isStorableWindowSize (int width, int height) noexcept;
+    void makeLights();
+    void pulse (Light light);
+    juce::DrawableButton& lightFor (Light light) { return *lights[(size_t) light]; }
+
+    std::unique_ptr<SettingsStore> settings;
+    std::unique_ptr<SettingsPageLink> settingsPageLink;
+    juce::LookAndFeel_V4 feel;
+
+    std::array<std::unique_ptr<juce::DrawableButton>, numLights> lights;
+    std::array<juce::Label, numPortKinds> statusLabels; // by PortKind
+    std::array<int, numPortKinds> statusCountdowns{};   // by PortKind
+    std::array<int, numLights - 1> lightCountdowns{};   // MIDI in, MIDI out, SysEx out, SysEx in
+
+    // Pages and tabs are deleted in the destructor's own order; these pointers stay null from then on.
+    std::unique_ptr<MIDIComms> midiComms;
+    std::unique_ptr<CustomTabbedComponent> tabs;
+    std::unique_ptr<PatchSetup> patchSetup;
+    std::unique_ptr<MainComponent> mainComponent;
+    std::unique_ptr<PatchPatternSequence> librarian;
+    std::unique_ptr<Firmware> firmware;
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+
+    // Read by the worker thread; follows the tab component, none while there is none.
+    std::atomic<TabIndex> currentTab{ TabIndex::none };
+
+    juce::Colour backgroundColour;
+    ScreenColours screenColours = screenColoursFor (0);
+    juce::String defaultPath;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HoldingWindowComponent)
 };

@@ -21,7 +21,7 @@ program_wait_window() {
   window=""
   local previous="" found=""
   for _ in $(seq 1 200); do
-    found=$(xdotool search --onlyvisible --name '^DuvraEdit$' 2>/dev/null || true)
+    found=$(xdotool search --all --onlyvisible --pid "$pid" --name '^DuvraEdit$' 2>/dev/null || true)
     if [ -n "$found" ] && [ "$found" = "$previous" ]; then
       window=$found
       break
@@ -50,4 +50,27 @@ program_close() {
   wait "$pid"; local rc=$?
   pid=""
   [ "$rc" -eq 0 ] || { echo "exit code $rc"; cat "$work/out.log"; return 1; }
+}
+
+# Prints the red, green and blue of one pixel of a picture, in decimal.
+program_pixel() {
+  local hex
+  hex=$(convert "$1" -crop "1x1+$2+$3" +repage -depth 8 txt:- | awk 'NR == 2 { print substr($3, 2, 6) }')
+  echo $((16#${hex:0:2})) $((16#${hex:2:2})) $((16#${hex:4:2}))
+}
+
+# Prints the middle x of each tab of a tab bar along the top of a window picture, left to right. Tabs are
+# told apart by the 1-px outlines drawn at both sides of each, in the colour of the outline at the top-left
+# corner; row 3 lies below the top outline and above the captions.
+program_tab_centres() {
+  local file=$1 outline width
+  outline=$(convert "$file" -crop 1x1+0+0 +repage -depth 8 txt:- | awk 'NR == 2 { print $3 }')
+  width=$(identify -format %w "$file")
+  convert "$file" -crop "${width}x1+0+3" +repage -depth 8 txt:- |
+    awk -v c="$outline" 'NR > 1 && $3 == c {
+        split($1, p, ","); x = p[1] + 0
+        if (n == 0 || x - last > 3) starts[n++] = x
+        ends[n - 1] = x; last = x
+      }
+      END { for (i = 0; i + 1 < n; i++) print int((ends[i] + starts[i + 1]) / 2) }'
 }

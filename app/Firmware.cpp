@@ -1,0 +1,5 @@
+#include "Firmware.h"
+
+Firmware::Firmware() = default;
+
+Firmware::~Firmware() = default;

@@ -1,0 +1,5 @@
+#include "PatchPatternSequence.h"
+
+PatchPatternSequence::PatchPatternSequence() = default;
+
+PatchPatternSequence::~PatchPatternSequence() = default;

@@ -1,0 +1,5 @@
+#include "MainComponent.h"
+
+MainComponent::MainComponent() = default;
+
+MainComponent::~MainComponent() = default;

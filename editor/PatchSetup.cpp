@@ -1,0 +1,5 @@
+#include "PatchSetup.h"
+
+PatchSetup::PatchSetup() = default;
+
+PatchSetup::~PatchSetup() = default;

@@ -1,0 +1,490 @@
+#include "Firmware.h"
+#include "HoldingWindowComponent.h"
+#include "MIDIComms.h"
+#include "MainComponent.h"
+#include "PatchPatternSequence.h"
+#include "PatchSetup.h"
+#include "support/ScriptedDialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <stdexcept>
+
+namespace
+{
+using Light = HoldingWindowComponent::Light;
+
+/** The window content built off-screen on a settings folder of its own, optionally written first. */
+struct ContentRig
+{
+    juce::File root = juce::File::createTempFile ("duvra-content");
+    juce::File folder = root.getChildFile ("DuvraEdit");
+    ScriptedDialogs dialogs;
+    std::unique_ptr<HoldingWindowComponent> content;
+
+    explicit ContentRig (std::function<void (SettingsStore&)> storedBefore = {})
+    {
+        folder.createDirectory();
+        if (storedBefore)
+        {
+            SettingsStore store (dialogs, folder);
+            storedBefore (store);
+        }
+        content = std::make_unique<HoldingWindowComponent> (dialogs, folder);
+    }
+
+    ~ContentRig()
+    {
+        content.reset();
+        root.deleteRecursively();
+    }
+
+    template <typename Type> Type& find (juce::Component& parent, const juce::String& id)
+    {
+        auto* component = dynamic_cast<Type*> (parent.findChildWithID (id));
+        if (component == nullptr)
+            throw std::runtime_error (("no " + id).toStdString());
+        return *component;
+    }
+
+    juce::Label& status (PortKind kind)
+    {
+        constexpr const char* ids[] = { "duvraInStatus", "duvraOutStatus", "dawInStatus", "dawOutStatus" };
+        return find<juce::Label> (*content, ids[indexOf (kind)]);
+    }
+
+    juce::DrawableButton& light (Light which)
+    {
+        constexpr const char* ids[] = { "pendingLed", "midiInLed", "midiOutLed", "sysExOutLed", "sysExInLed" };
+        return find<juce::DrawableButton> (*content, ids[(int) which]);
+    }
+
+    bool isLit (Light which) { return ! light (which).getToggleState(); }
+
+    void tick (int times = 1)
+    {
+        for (int i = 0; i < times; ++i)
+            content->tickActivity();
+    }
+};
+
+constexpr PortKind allKinds[] = { PortKind::duvraIn, PortKind::duvraOut, PortKind::dawIn, PortKind::dawOut };
+} // namespace
+
+TEST (HoldingWindowComponent, FiveTabsInOrderShowTheirPagesAndTheTabShownIsPublished)
+{
+    ContentRig rig;
+    auto& content = *rig.content;
+    auto* tabs = content.getTabs();
+    ASSERT_NE (tabs, nullptr);
+    EXPECT_EQ (tabs->getOrientation(), juce::TabbedButtonBar::TabsAtTop);
+    EXPECT_EQ (tabs->getParentComponent(), &content);
+
+    const struct
+    {
+        const char* caption;
+        TabIndex index;
+        juce::Component* page;
+    } expected[] = {
+        { "Edit Patch", TabIndex::editPatch, content.getMainComponent() },
+        { "Edit Patch-Setup", TabIndex::editPatchSetup, content.getPatchSetup() },
+        { "Settings", TabIndex::settings, content.getMidiComms() },
+        { "Patch/Pattern/Sequence", TabIndex::librarian, content.getLibrarian() },
+        { "Firmware/Backup/Info", TabIndex::firmware, content.getFirmware() },
+    };
+    ASSERT_EQ (tabs->getNumTabs(), (int) std::size (expected));
+    EXPECT_EQ (content.getCurrentTab(), TabIndex::editPatch);
+
+    for (const auto& tab : expected)
+    {
+        const int i = (int) tab.index;
+        ASSERT_NE (tab.page, nullptr) << tab.caption;
+        EXPECT_EQ (tabs->getTabNames()[i], tab.caption);
+        EXPECT_EQ (tabs->getTabContentComponent (i), tab.page) << tab.caption;
+
+        tabs->setCurrentTabIndex (i);
+        EXPECT_EQ (content.getCurrentTab(), tab.index) << tab.caption;
+        EXPECT_TRUE (tab.page->isVisible()) << tab.caption;
+        EXPECT_EQ (tab.page->getParentComponent(), tabs) << tab.caption;
+    }
+
+    EXPECT_TRUE (content.arePagesReady());
+    EXPECT_EQ (content.getSettingsStore(), &content.getSettings());
+    EXPECT_EQ (content.getMidiConnection(), nullptr);
+}
+
+TEST (HoldingWindowComponent, StatusBarLayout)
+{
+    struct Box
+    {
+        int x, width;
+    };
+    const struct
+    {
+        int width, height;
+        int barY, barHeight;
+        Box lights[HoldingWindowComponent::numLights]; // pending, MIDI in, MIDI out, SysEx out, SysEx in
+        Box labels[numPortKinds];                      // by PortKind: duvraIn, duvraOut, dawIn, dawOut
+    } cases[] = {
+        // The labels take quarters of the whole width from the left; the last takes what the lights leave.
+        { 1001,
+          300,
+          284,
+          16,
+          { { 985, 16 }, { 921, 16 }, { 953, 16 }, { 969, 16 }, { 937, 16 } },
+          { { 0, 250 }, { 500, 250 }, { 250, 250 }, { 750, 171 } } },
+        { 800,
+          600,
+          584,
+          16,
+          { { 784, 16 }, { 720, 16 }, { 752, 16 }, { 768, 16 }, { 736, 16 } },
+          { { 0, 200 }, { 400, 200 }, { 200, 200 }, { 600, 120 } } },
+        // Only the two rightmost lights whole, no room for labels; a bar lower than 16 px is all there is.
+        { 40,
+          10,
+          0,
+          10,
+          { { 24, 16 }, { 0, 0 }, { 0, 8 }, { 8, 16 }, { 0, 0 } },
+          { { 0, 0 }, { 0, 0 }, { 0, 0 }, { 0, 0 } } },
+    };
+
+    ContentRig rig;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height));
+        rig.content->setSize (c.width, c.height);
+
+        EXPECT_EQ (rig.content->getTabs()->getBounds(), juce::Rectangle<int> (0, 0, c.width, c.barY));
+        for (int i = 0; i < HoldingWindowComponent::numLights; ++i)
+            EXPECT_EQ (rig.light ((Light) i).getBounds(),
+                       juce::Rectangle<int> (c.lights[i].x, c.barY, c.lights[i].width, c.barHeight))
+                << "light " << i;
+        for (const auto kind : allKinds)
+        {
+            const auto& box = c.labels[indexOf (kind)];
+            EXPECT_EQ (rig.status (kind).getBounds(), juce::Rectangle<int> (box.x, c.barY, box.width, c.barHeight))
+                << "label " << indexOf (kind);
+        }
+    }
+}
+
+TEST (HoldingWindowComponent, StatusTextsCarryTheirPrefixAndClearOnTheTwentiethTickAfter)
+{
+    const struct
+    {
+        PortKind kind;
+        const char* prefix;
+    } cases[] = {
+        { PortKind::duvraIn, "DUVRA INPUT: " },
+        { PortKind::duvraOut, "DUVRA OUTPUT: " },
+        { PortKind::dawIn, "EXT/DAW INPUT: " },
+        { PortKind::dawOut, "DAW OUTPUT: " },
+    };
+
+    ContentRig rig;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.prefix);
+        auto& label = rig.status (c.kind);
+        EXPECT_EQ (label.getFont().getHeight(), 10.0f);
+        EXPECT_EQ (label.findColour (juce::Label::textColourId), juce::Colour (0xFFB8860B));
+
+        // As the timer does it: the text, then the same tick's countdown.
+        rig.content->showPortActivity ("Opened port", c.kind);
+        rig.tick();
+        EXPECT_EQ (label.getText(), juce::String (c.prefix) + "Opened port");
+        for (const auto other : allKinds)
+        {
+            if (other != c.kind)
+            {
+                EXPECT_EQ (rig.status (other).getText(), "");
+            }
+        }
+
+        rig.tick (19);
+        EXPECT_EQ (label.getText(), juce::String (c.prefix) + "Opened port");
+        rig.tick();
+        EXPECT_EQ (label.getText(), "");
+
+        // A new text within the time starts the count again.
+        rig.content->showPortActivity ("first", c.kind);
+        rig.tick (10);
+        rig.content->showPortActivity ("second", c.kind);
+        rig.tick (20);
+        EXPECT_EQ (label.getText(), juce::String (c.prefix) + "second");
+        rig.tick();
+        EXPECT_EQ (label.getText(), "");
+    }
+
+    rig.content->showPortActivity ("nowhere", static_cast<PortKind> (numPortKinds));
+    for (const auto kind : allKinds)
+        EXPECT_EQ (rig.status (kind).getText(), "");
+}
+
+TEST (HoldingWindowComponent, LightsCarryTheirTooltipsAndIgnoreTheMouse)
+{
+    const struct
+    {
+        Light light;
+        const char* tooltip;
+    } cases[] = {
+        { Light::pending, "Message pending status to Duvra" },
+        { Light::midiIn, "MIDI in activity from Duvra" },
+        { Light::midiOut, "MIDI out activity to Duvra" },
+        { Light::sysExOut, "MIDI SysEx out activity to Duvra" },
+        { Light::sysExIn, "MIDI SysEx in activity from Duvra" },
+    };
+
+    ContentRig rig;
+    for (const auto& c : cases)
+    {
+        auto& light = rig.light (c.light);
+        EXPECT_EQ (light.getTooltip(), c.tooltip);
+        EXPECT_EQ (light.getName(), "button");
+        EXPECT_EQ (light.getStyle(), juce::DrawableButton::ImageFitted);
+        EXPECT_FALSE (light.isEnabled()) << c.tooltip;
+        EXPECT_TRUE (light.isVisible()) << c.tooltip;
+        EXPECT_TRUE (rig.isLit (c.light)) << "every light is lit until the first tick: " << c.tooltip;
+    }
+}
+
+TEST (HoldingWindowComponent, APulsedLightGoesOutOnTheSecondTickAfter)
+{
+    const struct
+    {
+        Light light;
+        void (HoldingWindowComponent::*pulse)();
+    } cases[] = {
+        { Light::midiIn, &HoldingWindowComponent::pulseMidiInLight },
+        { Light::midiOut, &HoldingWindowComponent::pulseMidiOutLight },
+        { Light::sysExOut, &HoldingWindowComponent::pulseSysExOutLight },
+        { Light::sysExIn, &HoldingWindowComponent::pulseSysExInLight },
+    };
+
+    ContentRig rig;
+    rig.tick();
+    for (const auto& c : cases)
+        EXPECT_FALSE (rig.isLit (c.light)) << "a quiet tick puts the activity lights out";
+    EXPECT_TRUE (rig.isLit (Light::pending)) << "the ticks leave the pending light alone";
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ((int) c.light);
+        (rig.content.get()->*c.pulse)();
+        rig.tick();
+        EXPECT_TRUE (rig.isLit (c.light));
+        for (const auto& other : cases)
+        {
+            if (other.light != c.light)
+            {
+                EXPECT_FALSE (rig.isLit (other.light));
+            }
+        }
+
+        rig.tick();
+        EXPECT_TRUE (rig.isLit (c.light));
+        rig.tick();
+        EXPECT_FALSE (rig.isLit (c.light));
+
+        // Activity on every tick keeps it lit.
+        for (int i = 0; i < 5; ++i)
+        {
+            (rig.content.get()->*c.pulse)();
+            rig.tick();
+            EXPECT_TRUE (rig.isLit (c.light));
+        }
+        rig.tick (2);
+        EXPECT_FALSE (rig.isLit (c.light));
+    }
+}
+
+TEST (HoldingWindowComponent, ThePendingLightFollowsTheRequestState)
+{
+    ContentRig rig;
+    for (const bool pending : { false, true, true, false })
+    {
+        rig.content->setPendingLight (pending);
+        rig.tick (3);
+        EXPECT_EQ (rig.isLit (Light::pending), pending);
+    }
+}
+
+TEST (HoldingWindowComponent, LightsShowTheirLitAndUnlitPictures)
+{
+    const struct
+    {
+        Light light;
+        bool lit;
+        juce::uint32 centre;
+    } cases[] = {
+        { Light::pending, true, 0xFFD46A00 }, { Light::pending, false, 0xFF027800 },
+        { Light::midiIn, true, 0xFF02FF00 },  { Light::midiIn, false, 0xFF027800 },
+        { Light::sysExIn, true, 0xFF02FF00 }, { Light::sysExIn, false, 0xFF027800 },
+    };
+
+    ContentRig rig;
+    for (const auto& c : cases)
+    {
+        auto& light = rig.light (c.light);
+        light.setToggleState (! c.lit, juce::dontSendNotification);
+        const auto picture = light.createComponentSnapshot (light.getLocalBounds());
+        const auto middle = picture.getBounds().getCentre();
+        EXPECT_EQ (picture.getPixelAt (middle.x, middle.y).getARGB(), c.centre)
+            << (int) c.light << (c.lit ? " lit" : " unlit");
+        EXPECT_TRUE (picture.getPixelAt (0, 0).isTransparent()) << "a light draws nothing around its picture";
+    }
+}
+
+TEST (HoldingWindowComponent, TheStoredWindowSizeIsUsedOnlyWithinItsBounds)
+{
+    const struct
+    {
+        std::optional<std::pair<int, int>> stored;
+        int width, height;
+    } cases[] = {
+        { std::nullopt, 800, 600 },         { { { 1920, 1000 } }, 1280, 720 }, { { { 201, 201 } }, 201, 201 },
+        { { { 1919, 1079 } }, 1919, 1079 }, { { { 200, 600 } }, 1280, 720 },   { { { 800, 1080 } }, 1280, 720 },
+        { { { -5, 600 } }, 1280, 720 },
+    };
+
+    for (const auto& c : cases)
+    {
+        ContentRig rig (
+            [&] (SettingsStore& store)
+            {
+                if (c.stored)
+                {
+                    store.setIntSetting (SettingId::windowWidth, c.stored->first);
+                    store.setIntSetting (SettingId::windowHeight, c.stored->second);
+                }
+            });
+        EXPECT_EQ (rig.content->getWidth(), c.width);
+        EXPECT_EQ (rig.content->getHeight(), c.height);
+    }
+}
+
+TEST (HoldingWindowComponent, ResizingStoresOnlySizesWithinTheBounds)
+{
+    const struct
+    {
+        int width, height;
+        bool stored;
+    } cases[] = {
+        { 1919, 1079, true }, { 1920, 700, false }, { 700, 1080, false },
+        { 201, 201, true },   { 200, 500, false },  { 640, 480, true },
+    };
+
+    ContentRig rig;
+    auto& settings = rig.content->getSettings();
+    for (const auto& c : cases)
+    {
+        const int widthBefore = settings.getIntSetting (SettingId::windowWidth);
+        const int heightBefore = settings.getIntSetting (SettingId::windowHeight);
+        rig.content->setSize (c.width, c.height);
+        EXPECT_EQ (settings.getIntSetting (SettingId::windowWidth), c.stored ? c.width : widthBefore) << c.width;
+        EXPECT_EQ (settings.getIntSetting (SettingId::windowHeight), c.stored ? c.height : heightBefore) << c.height;
+    }
+}
+
+TEST (HoldingWindowComponent, ClosingSavesTheWindowSize)
+{
+    ContentRig rig;
+    rig.content->setSize (1000, 700);
+    const auto file = rig.content->getSettings().getSettingsFile();
+    rig.content.reset();
+
+    const auto xml = juce::parseXML (file);
+    ASSERT_NE (xml, nullptr);
+    std::map<juce::String, juce::String> values;
+    for (auto* value : xml->getChildWithTagNameIterator ("VALUE"))
+        values[value->getStringAttribute ("name")] = value->getStringAttribute ("val");
+    EXPECT_EQ (values["windowWidth"], "1000");
+    EXPECT_EQ (values["windowHeight"], "700");
+}
+
+TEST (HoldingWindowComponent, StoredColoursReachTheLookTheTabsTheSettingsPageAndTheDisplay)
+{
+    const struct
+    {
+        const char* bgColour; // nullptr: none stored
+        int screenStyle;
+        juce::uint32 theme, text, foreground, background;
+    } cases[] = {
+        // The default has no alpha digits.
+        { nullptr, 0, 0x00DDDDDD, 0xFF000000, 0xFFFFFF00, 0xFF000000 },
+        { "ff000000", 5, 0xFF000000, 0xFFFFFFFF, 0xFF0000FF, 0xFF8080FF },
+        { "ff102030", 6, 0xFF102030, 0xFFFFFFFF, 0xFF585B4F, 0xFFACADA7 },
+        { "fff0f0f0", 2, 0xFFF0F0F0, 0xFF000000, 0xFF008000, 0xFF000000 },
+        { "ffffffff", 7, 0xFFFFFFFF, 0xFF000000, 0xFFFFFF00, 0xFF000000 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.bgColour != nullptr ? c.bgColour : "none");
+        ContentRig rig (
+            [&] (SettingsStore& store)
+            {
+                if (c.bgColour != nullptr)
+                    store.setStringSetting (SettingId::bgColour, c.bgColour);
+                store.setIntSetting (SettingId::screenShotColour, c.screenStyle);
+            });
+        auto& content = *rig.content;
+
+        EXPECT_EQ (content.getBackgroundColour().getARGB(), c.theme);
+        auto& look = content.getPageLook();
+        for (const int id : { (int) juce::Label::textColourId, (int) juce::ToggleButton::textColourId,
+                              (int) juce::ToggleButton::tickColourId, (int) juce::ToggleButton::tickDisabledColourId })
+            EXPECT_EQ (look.findColour (id).getARGB(), c.text) << id;
+        for (int i = 0; i < content.getTabs()->getNumTabs(); ++i)
+            EXPECT_EQ (content.getTabs()->getTabBackgroundColour (i).getARGB(), c.theme) << i;
+        EXPECT_EQ (&content.getTabs()->getLookAndFeel(), &look);
+        EXPECT_EQ (content.getMidiComms()->getLineColour().getARGB(), c.text);
+        EXPECT_EQ (content.getScreenColours().foreground, c.foreground);
+        EXPECT_EQ (content.getScreenColours().background, c.background);
+    }
+}
+
+TEST (HoldingWindowComponent, TheSettingsPagesColourChoicesRecolourTheContent)
+{
+    ContentRig rig;
+    auto& page = *rig.content->getMidiComms();
+    auto& styles = rig.find<juce::ComboBox> (page, "screenStyleCombo");
+    styles.setSelectedItemIndex (3, juce::sendNotificationSync);
+    EXPECT_EQ (rig.content->getScreenColours().foreground, 0xFF0000FFu);
+
+    auto& selector = rig.find<juce::ColourSelector> (page, "colourSelector");
+    selector.setCurrentColour (juce::Colour (0xFF202020), juce::sendNotificationSync);
+    EXPECT_EQ (rig.content->getTabs()->getTabBackgroundColour (0).getARGB(), 0xFF202020u);
+    EXPECT_EQ (page.getLineColour().getARGB(), 0xFFFFFFFFu);
+    EXPECT_EQ (rig.content->getScreenColours().foreground, 0xFF0000FFu) << "the display style stays";
+}
+
+TEST (HoldingWindowComponent, TheTooltipWindowExistsOnlyWhenTipsWereOnAtStart)
+{
+    for (const bool tips : { true, false })
+    {
+        ContentRig rig ([&] (SettingsStore& store) { store.setBoolSetting (SettingId::toolTips, tips); });
+        EXPECT_EQ (rig.content->hasTooltipWindow(), tips);
+        EXPECT_EQ (rig.find<juce::ToggleButton> (*rig.content->getMidiComms(), "showTooltipsButton").getToggleState(),
+                   tips);
+
+        // The page's switch changes only what the next start does.
+        rig.find<juce::ToggleButton> (*rig.content->getMidiComms(), "showTooltipsButton")
+            .setToggleState (! tips, juce::sendNotificationSync);
+        EXPECT_EQ (rig.content->hasTooltipWindow(), tips);
+        EXPECT_EQ (rig.content->getSettings().getBoolSetting (SettingId::toolTips), ! tips);
+    }
+}
+
+TEST (HoldingWindowComponent, TheFileDialogFolderIsKeptInTheSettings)
+{
+    ContentRig rig ([] (SettingsStore& store) { store.setStringSetting (SettingId::defaultPath, "/music/banks"); });
+    EXPECT_EQ (rig.content->getDefaultPath(), "/music/banks");
+
+    rig.content->setDefaultPath ("/music/backups");
+    EXPECT_EQ (rig.content->getDefaultPath(), "/music/backups");
+    EXPECT_EQ (rig.content->getSettings().getStringSetting (SettingId::defaultPath), "/music/backups");
+}
