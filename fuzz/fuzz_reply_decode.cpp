@@ -1,4 +1,5 @@
 #include "MIDITransceiver.h"
+#include "NoMidiPorts.h"
 #include "ReplyDecoder.h"
 
 #include "../tests/support/SynthSysExFramer.h"
@@ -15,16 +16,7 @@
 // the slot at every other message end.
 namespace
 {
-class NoPorts : public MidiPortSystem
-{
-public:
-    juce::StringArray getInputNames() override { return {}; }
-    juce::StringArray getOutputNames() override { return {}; }
-    std::unique_ptr<MidiInputPort> openInput (const juce::String&, MidiInputPortCallback&) override { return {}; }
-    std::unique_ptr<MidiOutputPort> openOutput (const juce::String&) override { return {}; }
-};
-
-NoPorts noPorts;
+NoMidiPorts noPorts;
 
 size_t sizeOf (HandOverKind kind)
 {
