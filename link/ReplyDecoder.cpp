@@ -4,7 +4,6 @@
 #include "PatchRecord.h"
 #include "SysExCodec.h"
 
-#include <algorithm>
 #include <cstring>
 #include <limits>
 
