@@ -9,7 +9,18 @@
 
 struct ReplyDecoder::ReplyKind
 {
+    enum class Action
+    {
+        handOver,             // report and hand over
+        patch,                // by the tab shown, if it is a valid patch record
+        patchBank,            // to the librarian only
+        rawScreenshot,        // into the screen buffer as it is
+        compressedScreenshot, // run-length decoded into the screen buffer
+        status                // drives the patch resend, then handed over
+    };
+
     SysExCommand command;
+    Action action;
     size_t dataSize; // decoded bytes before the checksum; anySize for the compressed screenshot
     HandOverKind handOver;
     const char* receivedText;
@@ -28,26 +39,29 @@ const char* const screenCountText = "bitmap  - incorrect num of byes decoded: ";
 
 const ReplyDecoder::ReplyKind* ReplyDecoder::findReplyKind (uint8_t command) noexcept
 {
-    // What the patch replies hand over depends on the tab shown: actOnGoodReply decides it.
+    using A = ReplyKind::Action;
     static constexpr ReplyKind replyKinds[] = {
-        { SysExCommand::bulkData, MIDITransceiver::wholeMemorySize, HandOverKind::bulk, "Received bulk data", true },
-        { SysExCommand::screenshotRaw, (size_t) ScreenImage::imageSize, HandOverKind::screenshot,
+        { SysExCommand::bulkData, A::handOver, MIDITransceiver::wholeMemorySize, HandOverKind::bulk,
+          "Received bulk data", true },
+        { SysExCommand::screenshotRaw, A::rawScreenshot, (size_t) ScreenImage::imageSize, HandOverKind::screenshot,
           "Received screenshot (uncompressed)", false },
-        { SysExCommand::infoReply, infoBlockSize, HandOverKind::info, "Received Duvra info", true },
-        { SysExCommand::screenshotCompressed, anySize, HandOverKind::screenshot, "Received screenshot", false },
-        { SysExCommand::setupData, setupDataSize, HandOverKind::setup, "Received setup data", true },
-        { SysExCommand::patchData, (size_t) PatchLayout::recordSize, HandOverKind::patch, "Received patch", true },
-        { SysExCommand::patchBankData, (size_t) BankLayout::patchBankSize, HandOverKind::patchBank,
+        { SysExCommand::infoReply, A::handOver, infoBlockSize, HandOverKind::info, "Received Duvra info", true },
+        { SysExCommand::screenshotCompressed, A::compressedScreenshot, anySize, HandOverKind::screenshot,
+          "Received screenshot", false },
+        { SysExCommand::setupData, A::handOver, setupDataSize, HandOverKind::setup, "Received setup data", true },
+        { SysExCommand::patchData, A::patch, (size_t) PatchLayout::recordSize, HandOverKind::patch, "Received patch",
+          true },
+        { SysExCommand::patchBankData, A::patchBank, (size_t) BankLayout::patchBankSize, HandOverKind::patchBank,
           "Received patch bank", true },
-        { SysExCommand::patternData, (size_t) PatternLayout::recordSize, HandOverKind::pattern, "Received pattern",
-          true },
-        { SysExCommand::patternBankData, (size_t) BankLayout::patternBankSize, HandOverKind::patternBank,
+        { SysExCommand::patternData, A::handOver, (size_t) PatternLayout::recordSize, HandOverKind::pattern,
+          "Received pattern", true },
+        { SysExCommand::patternBankData, A::handOver, (size_t) BankLayout::patternBankSize, HandOverKind::patternBank,
           "Received pattern bank", true },
-        { SysExCommand::sequenceData, (size_t) SequenceLayout::recordSize, HandOverKind::sequence, "Received sequence",
-          true },
-        { SysExCommand::sequenceBankData, (size_t) BankLayout::sequenceBankSize, HandOverKind::sequenceBank,
-          "Received sequence bank", true },
-        { SysExCommand::statusReply, StatusReply::size, HandOverKind::status, "Received status", false },
+        { SysExCommand::sequenceData, A::handOver, (size_t) SequenceLayout::recordSize, HandOverKind::sequence,
+          "Received sequence", true },
+        { SysExCommand::sequenceBankData, A::handOver, (size_t) BankLayout::sequenceBankSize,
+          HandOverKind::sequenceBank, "Received sequence bank", true },
+        { SysExCommand::statusReply, A::status, StatusReply::size, HandOverKind::status, "Received status", false },
     };
 
     for (const auto& kind : replyKinds)
@@ -138,28 +152,28 @@ void ReplyDecoder::reportWrongLength (const Check& check, const ReplyKind& kind)
 
 HandOverKind ReplyDecoder::actOnGoodReply (const ReplyKind& kind, std::vector<uint8_t>& data)
 {
-    switch (kind.command)
+    switch (kind.action)
     {
-        case SysExCommand::patchData:
+        case ReplyKind::Action::patch:
             return actOnPatch (data);
 
-        case SysExCommand::patchBankData:
+        case ReplyKind::Action::patchBank:
             if (host.getCurrentTab() != TabIndex::librarian)
                 return HandOverKind::none;
             break;
 
-        case SysExCommand::screenshotRaw:
+        case ReplyKind::Action::rawScreenshot:
             std::memcpy (host.getScreenBuffer(), data.data(), (size_t) ScreenImage::imageSize);
             break;
 
-        case SysExCommand::screenshotCompressed:
+        case ReplyKind::Action::compressedScreenshot:
             return actOnCompressedScreenshot (data);
 
-        case SysExCommand::statusReply:
+        case ReplyKind::Action::status:
             checkCurrentPatch (data);
             break;
 
-        default:
+        case ReplyKind::Action::handOver:
             break;
     }
 
