@@ -1,4 +1,5 @@
 #include "MIDITransceiver.h"
+#include "NoMidiPorts.h"
 
 #include <juce_events/juce_events.h>
 
@@ -6,16 +7,7 @@
 // transfers that start with a Duvra header and end with a message marked last of the command it reports.
 namespace
 {
-class NoPorts : public MidiPortSystem
-{
-public:
-    juce::StringArray getInputNames() override { return {}; }
-    juce::StringArray getOutputNames() override { return {}; }
-    std::unique_ptr<MidiInputPort> openInput (const juce::String&, MidiInputPortCallback&) override { return {}; }
-    std::unique_ptr<MidiOutputPort> openOutput (const juce::String&) override { return {}; }
-};
-
-NoPorts noPorts;
+NoMidiPorts noPorts;
 
 class Collector : public MIDITransceiver
 {
