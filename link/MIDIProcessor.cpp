@@ -628,7 +628,10 @@ void MIDIProcessor::decodeAndPollScreenshots (TabIndex tab)
 
     screenshotRetryPending = sendScreenshotRequest();
     if (! screenshotRetryPending)
+    {
+        lastPolledTab = static_cast<int> (TabIndex::editPatch);
         lastScreenshotRequestTime = clock.getMillisecondCounter();
+    }
 }
 
 bool MIDIProcessor::sendScreenshotRequest()

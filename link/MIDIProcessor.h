@@ -154,8 +154,10 @@ private:
     bool sendScreenshotRequest();
     void decodeWaitingReply();
 
-    /** PLACEHOLDER until the reply decoder is wired in: drops the complete transfer. */
-    void decodeReply (uint8_t command, std::vector<uint8_t>& buffer);
+    /** PLACEHOLDER until the reply decoder is wired in: drops the complete transfer. The worker calls it
+        with replyCommand and the complete receive buffer, and clears replyReady afterwards. Virtual so
+        that tests can see the transfers the worker collected. */
+    virtual void decodeReply (uint8_t command, std::vector<uint8_t>& buffer);
 
     //==============================================================================
     // Timer.

@@ -18,6 +18,8 @@ public:
     using MIDIProcessor::applyParameterChange;
     using MIDIProcessor::collectingReceiveBuffer;
     using MIDIProcessor::completeReceiveBuffer;
+    using MIDIProcessor::dawInFifo;
+    using MIDIProcessor::duvraInFifo;
     using MIDIProcessor::editorMidiFifo;
     using MIDIProcessor::handOverData;
     using MIDIProcessor::handOverReady;
