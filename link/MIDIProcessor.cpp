@@ -175,7 +175,7 @@ int readMessage (const uint8_t* data, int available, bool& isMessage) noexcept
 
 //==============================================================================
 MIDIProcessor::MIDIProcessor (ProcessorOwner* ownerToUse, MidiPortSystem& portSystem, MillisecondClock& clockToUse,
-                              bool start) :
+                              bool shouldStart) :
     MIDITransceiver (portSystem, clockToUse),
     owner (ownerToUse), parameterScratch ((size_t) editorQueueSize), editorScratch ((size_t) editorQueueSize),
     duvraInScratch ((size_t) inputQueueSize), dawInScratch ((size_t) inputQueueSize),
@@ -187,11 +187,14 @@ MIDIProcessor::MIDIProcessor (ProcessorOwner* ownerToUse, MidiPortSystem& portSy
         store->setProcessor (this);
     }
 
-    if (start)
-    {
-        startTimer (timerIntervalMs);
-        startThread (juce::Thread::Priority::high);
-    }
+    if (shouldStart)
+        start();
+}
+
+void MIDIProcessor::start()
+{
+    startTimer (timerIntervalMs);
+    startThread (juce::Thread::Priority::high);
 }
 
 MIDIProcessor::~MIDIProcessor()
@@ -201,7 +204,18 @@ MIDIProcessor::~MIDIProcessor()
     if (registeredStore != nullptr && getStore() == registeredStore)
         registeredStore->setProcessor (nullptr);
 
+    stop();
+}
+
+void MIDIProcessor::stop()
+{
     stopThread (threadStopTimeoutMs);
+
+    for (const bool isDuvra : { true, false })
+        for (int row = getNumInputDevices (isDuvra); --row >= 0;)
+            if (const auto entry = getDeviceEntry (row, true, isDuvra); entry != nullptr && entry->isOpen())
+                closeDevice (true, isDuvra, row);
+
     stopTimer();
 }
 

@@ -50,10 +50,21 @@ public:
     /** With start false neither the thread nor the timer runs, and a test drives serviceStep() and
         timerCallback() itself. The owner's store, if any, is told to pass setting changes here. */
     explicit MIDIProcessor (ProcessorOwner* owner, MidiPortSystem& portSystem = MidiPortSystem::getDefault(),
-                            MillisecondClock& clockToUse = MillisecondClock::getDefault(), bool start = true);
+                            MillisecondClock& clockToUse = MillisecondClock::getDefault(), bool shouldStart = true);
 
-    /** Stops the worker (waiting at most 2000 ms) before the timer, and both before anything they use. */
+    /** Calls stop() before anything the worker, the timer or the inputs use goes away. */
     ~MIDIProcessor() override;
+
+    /** Message thread: starts the timer at 40 ms, then the worker thread at high priority. A class derived
+        from this one is built unstarted and calls this at the end of its own constructor, so that the
+        worker never runs on a half-built object. */
+    void start();
+
+    /** Message thread: stops the worker (waiting at most 2000 ms), then closes every input so that no
+        input callback runs any more, then stops the timer. The owner calls it before deleting the
+        processor, and a derived class at the start of its destructor, so that nothing calls into an
+        object being destroyed; the destructor calls it again, which does nothing more. */
+    void stop();
 
     ProcessorOwner* getOwner() const noexcept { return owner; }
 

@@ -24,7 +24,14 @@ constexpr int timeoutMs = 30000;
 class CapturingProcessor : public MIDIProcessor
 {
 public:
-    using MIDIProcessor::MIDIProcessor;
+    CapturingProcessor (ProcessorOwner* ownerToUse, MidiPortSystem& portSystem) :
+        MIDIProcessor (ownerToUse, portSystem, MillisecondClock::getDefault(), false)
+    {
+        start();
+    }
+
+    ~CapturingProcessor() override { stop(); }
+
     using MIDIProcessor::panelRefreshPending;
     using MIDIProcessor::panelRefreshRequested;
 
@@ -84,7 +91,7 @@ struct LiveRig
     {
         owner.store = &store;
         owner.tab = TabIndex::settings; // no screenshots in between
-        processor = std::make_unique<CapturingProcessor> (&owner, ports, MillisecondClock::getDefault(), true);
+        processor = std::make_unique<CapturingProcessor> (&owner, ports);
         processor->applySettings();
 
         if (openPorts)
@@ -264,7 +271,7 @@ TEST (MIDIProcessorIntegration, StartsAndStopsAHundredTimesWhileTheSynthesizerTa
 
     for (int run = 0; run < 100; ++run)
     {
-        CapturingProcessor processor (&rig.owner, rig.ports, MillisecondClock::getDefault(), true);
+        CapturingProcessor processor (&rig.owner, rig.ports);
         processor.refreshAllDeviceLists();
         processor.openDevice (true, true, 0);
         processor.openDevice (false, true, 0);

@@ -69,6 +69,22 @@ TEST (MIDIProcessor, StartsAndStopsItsThreadAndTimer)
     EXPECT_FALSE (unstarted.p().isThreadRunning());
 }
 
+TEST (MIDIProcessor, StopEndsTheWorkerThenEveryInputSoThatNothingCallsInAnyMore)
+{
+    ProcessorRig rig;
+    rig.p().start();
+    rig.open ({ ProcessorRig::duvraIn, ProcessorRig::dawIn, ProcessorRig::duvraOut });
+    EXPECT_EQ (rig.ports.feed (ProcessorRig::dawIn, { 0xF8 }), 1);
+
+    rig.p().stop();
+    EXPECT_FALSE (rig.p().isThreadRunning());
+    EXPECT_EQ (rig.ports.getNumOpen (true, ProcessorRig::duvraIn), 0);
+    EXPECT_EQ (rig.ports.getNumOpen (true, ProcessorRig::dawIn), 0);
+    EXPECT_EQ (rig.ports.feed (ProcessorRig::duvraIn, { 0xF8 }), 0);
+    EXPECT_TRUE (rig.p().isDuvraOutputOpen()); // outputs stay until the processor goes
+    rig.p().stop();                            // again: nothing more to do
+}
+
 TEST (MIDIProcessor, SendRateFollowsTheSettingAndAnUnknownOneCountsAsTheDefault)
 {
     const struct
