@@ -193,6 +193,7 @@ MIDIProcessor::MIDIProcessor (ProcessorOwner* ownerToUse, MidiPortSystem& portSy
 
 void MIDIProcessor::start()
 {
+    ticking = true;
     startTimer (timerIntervalMs);
     startThread (juce::Thread::Priority::high);
 }
@@ -216,6 +217,7 @@ void MIDIProcessor::stop()
             if (const auto entry = getDeviceEntry (row, true, isDuvra); entry != nullptr && entry->isOpen())
                 closeDevice (true, isDuvra, row);
 
+    ticking = false;
     stopTimer();
 }
 
@@ -711,7 +713,6 @@ void MIDIProcessor::deviceListChanged()
 void MIDIProcessor::timerCallback()
 {
     // No tick may start while this one waits, e.g. in a save dialog.
-    const bool restart = isTimerRunning();
     stopTimer();
 
     spareFifo.readBlocks (spareScratch.data(), (int32_t) sizeof (ParameterChange));
@@ -734,7 +735,7 @@ void MIDIProcessor::timerCallback()
 
     pollDevicesAndStatus();
 
-    if (restart)
+    if (ticking) // not when stopped meanwhile, nor when a test drives the ticks
         startTimer (timerIntervalMs);
 }
 

@@ -187,6 +187,7 @@ private:
 
     uint32_t lastDevicePoll = 0;
     bool devicesPolled = false;
+    bool ticking = false; // between start() and stop()
 
     SettingsStore* registeredStore = nullptr;
 
