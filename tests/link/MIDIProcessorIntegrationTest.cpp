@@ -115,28 +115,19 @@ struct LiveRig
         return record;
     }
 
-    /** Polls a condition that another thread makes true, for at most the time-out. */
-    template <typename Predicate> static bool eventually (Predicate&& predicate)
+    /** Polls a condition that another thread makes true, for at most the time-out; with the message loop
+        running meanwhile when the processor's timer is to tick. */
+    template <typename Predicate> static bool eventually (Predicate&& predicate, bool runMessageLoop = false)
     {
         const auto deadline = juce::Time::getMillisecondCounter() + (uint32_t) timeoutMs;
         while (! predicate())
         {
             if ((int32_t) (deadline - juce::Time::getMillisecondCounter()) < 0)
                 return false;
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
-        }
-        return true;
-    }
-
-    /** The same while the message loop runs, so that the processor's timer ticks. */
-    template <typename Predicate> static bool eventuallyWithTimer (Predicate&& predicate)
-    {
-        const auto deadline = juce::Time::getMillisecondCounter() + (uint32_t) timeoutMs;
-        while (! predicate())
-        {
-            if ((int32_t) (deadline - juce::Time::getMillisecondCounter()) < 0)
-                return false;
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+            if (runMessageLoop)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+            else
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
         }
         return true;
     }
@@ -210,7 +201,7 @@ TEST (MIDIProcessorIntegration, TheTimerConnectsAutomaticallyAndAsksForStatusWit
     LiveRig rig (false);
     rig.store.setBoolSetting (SettingId::autoPageChange, true); // automatic connection is on by default
 
-    ASSERT_TRUE (LiveRig::eventuallyWithTimer ([&] { return rig.synth.getReceived (Kind::command).size() >= 2; }));
+    ASSERT_TRUE (LiveRig::eventually ([&] { return rig.synth.getReceived (Kind::command).size() >= 2; }, true));
     for (const auto& request : rig.synth.getReceived (Kind::command))
     {
         EXPECT_EQ (request.command, (uint8_t) SysExCommand::statusRequest);

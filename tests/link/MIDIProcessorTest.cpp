@@ -12,23 +12,10 @@ namespace
 using Bytes = std::vector<uint8_t>;
 using Sent = std::vector<InMemoryMidiPorts::SentMessage>;
 
-Bytes bytesOf (const juce::MidiMessage& message)
-{
-    return Bytes (message.getRawData(), message.getRawData() + message.getRawDataSize());
-}
-
 Bytes shortCommand (SysExCommand command, uint8_t parameter, int channel = 1)
 {
     const auto frame = buildShortSysExCommand (command, parameter, SysExFrame::duvraModelId, channel);
     return Bytes (frame.begin(), frame.end());
-}
-
-std::vector<Bytes> messagesOf (const Sent& sent)
-{
-    std::vector<Bytes> messages;
-    for (const auto& s : sent)
-        messages.push_back (bytesOf (s.message));
-    return messages;
 }
 
 /** The recorded SysEx as the synthesizer reads it: requests, transfers and firmware images. */
@@ -43,12 +30,6 @@ std::vector<ReceivedMessage> readAsSynth (const Sent& sent)
     return results;
 }
 
-Bytes activeWorking (SettingsStore& store)
-{
-    Bytes record ((size_t) PatchLayout::recordSize);
-    store.copyWorkingPreset (store.getPresetIndex(), record.data());
-    return record;
-}
 } // namespace
 
 //==============================================================================
@@ -155,8 +136,8 @@ TEST (MIDIProcessor, WithNoSynthesizerOutputTheFirstPostWaitsAndLaterOnesAreRefu
     p.serviceStep();
     EXPECT_FALSE (p.isRequestPending());
     const auto expected = std::vector<Bytes>{ shortCommand (SysExCommand::statusRequest, 3) };
-    EXPECT_EQ (messagesOf (rig.sent (ProcessorRig::duvraOut)), expected);
-    EXPECT_EQ (messagesOf (rig.sent (ProcessorRig::dawOut)), expected); // the DAW gets what the program sends
+    EXPECT_EQ (rig.messagesTo (ProcessorRig::duvraOut), expected);
+    EXPECT_EQ (rig.messagesTo (ProcessorRig::dawOut), expected); // the DAW gets what the program sends
 }
 
 TEST (MIDIProcessor, CommandRequestsSendTheirCommandWithTheDataByteOnTheChannel)
@@ -188,7 +169,7 @@ TEST (MIDIProcessor, CommandRequestsSendTheirCommandWithTheDataByteOnTheChannel)
         ASSERT_TRUE (rig.p().postRequest (c.type, c.data.data(), (int32_t) c.data.size()));
         rig.p().serviceStep();
         EXPECT_FALSE (rig.p().isRequestPending());
-        EXPECT_EQ (messagesOf (rig.sent (ProcessorRig::duvraOut)),
+        EXPECT_EQ (rig.messagesTo (ProcessorRig::duvraOut),
                    std::vector<Bytes>{ shortCommand (c.command, c.parameter, 5) })
             << (int) c.type;
     }
@@ -259,7 +240,7 @@ TEST (MIDIProcessor, APostWhilePendingChangesNothingAndThePendingRequestGoesOutU
     EXPECT_FALSE (p.postRequest (RequestType::requestPatternBank, (uint8_t) 1));
     EXPECT_FALSE (p.postRequest (RequestType::requestStatus, (uint8_t) 2));
     p.serviceStep();
-    EXPECT_EQ (messagesOf (rig.sent (ProcessorRig::duvraOut)),
+    EXPECT_EQ (rig.messagesTo (ProcessorRig::duvraOut),
                std::vector<Bytes>{ shortCommand (SysExCommand::patchBankRequest, 6) });
 
     // Free again: the next post is taken.
@@ -291,7 +272,7 @@ TEST (MIDIProcessor, ProgramChangeThenCurrentPatchSendsThePatchUnderThatProgram)
     EXPECT_EQ (patch.channelByte, 1);
     EXPECT_EQ (patch.arguments, (SysExArguments{ 126, 5, 0 }));
     EXPECT_TRUE (patch.checksumOk);
-    EXPECT_EQ (patch.data, activeWorking (*rig.store));
+    EXPECT_EQ (patch.data, rig.currentPatch());
     EXPECT_EQ (p.lastSentPatchCrc, readUint32 (PatchLayout::checksumOffset, patch.data.data()));
 }
 
@@ -423,7 +404,7 @@ TEST (MIDIProcessor, RenameNamesBothCopiesAndRemembersTheChecksumTheSynthesizerD
     ASSERT_TRUE (p.postRequest (RequestType::renamePatch, bytes.data(), (int32_t) bytes.size()));
     p.serviceStep();
 
-    auto working = activeWorking (*rig.store);
+    auto working = rig.currentPatch();
     EXPECT_EQ (getRecordName (working.data()), name);
     EXPECT_EQ (rig.store->getPresetName (4), name);
     EXPECT_TRUE (isValidPatchRecord (working.data()));
@@ -442,14 +423,14 @@ TEST (MIDIProcessor, ResettingASectionWritesItsDefaultsSendsThePatchAndRefreshes
         const juce::ScopedLock sl (rig.store->getPresetLock());
         applyParameterChangeToRecord (rig.store->getActiveWorking(), change, scratch.data());
     }
-    auto expected = activeWorking (*rig.store);
+    auto expected = rig.currentPatch();
     resetPatchSectionInRecord (expected.data(), 10, scratch.data());
-    ASSERT_NE (expected, activeWorking (*rig.store));
+    ASSERT_NE (expected, rig.currentPatch());
 
     ASSERT_TRUE (rig.p().postRequest (RequestType::resetSection, ParameterChange{ 10, 0, 0, 0 }));
     rig.p().serviceStep();
 
-    EXPECT_EQ (activeWorking (*rig.store), expected);
+    EXPECT_EQ (rig.currentPatch(), expected);
     const auto received = readAsSynth (rig.sent (ProcessorRig::duvraOut));
     ASSERT_EQ (received.size(), 1u);
     EXPECT_EQ (received[0].data, expected);

@@ -16,14 +16,6 @@ Bytes statusRequestWith (uint8_t flags)
     return Bytes (frame.begin(), frame.end());
 }
 
-std::vector<Bytes> messagesTo (const ProcessorRig& rig, const char* output)
-{
-    std::vector<Bytes> messages;
-    for (const auto& s : rig.sent (output))
-        messages.emplace_back (s.message.getRawData(), s.message.getRawData() + s.message.getRawDataSize());
-    return messages;
-}
-
 std::vector<juce::String> namesOf (const std::vector<RecordingOwner::Call>& calls)
 {
     std::vector<juce::String> names;
@@ -94,7 +86,7 @@ TEST (MIDIProcessorTimer, BeforeThePagesExistATickOnlyRefreshesDevicesAndAsksFor
     EXPECT_TRUE (rig.owner.calls.empty());
     EXPECT_FALSE (p.isHandOverFree()); // kept for the pages
     EXPECT_TRUE (p.panelRefreshPending.load());
-    EXPECT_EQ (messagesTo (rig, ProcessorRig::duvraOut), std::vector<Bytes>{ statusRequestWith (0) });
+    EXPECT_EQ (rig.messagesTo (ProcessorRig::duvraOut), std::vector<Bytes>{ statusRequestWith (0) });
 }
 
 TEST (MIDIProcessorTimer, TheStatusRequestCarriesTheAutoPageChangeAndMonitorBits)
@@ -111,7 +103,7 @@ TEST (MIDIProcessorTimer, TheStatusRequestCarriesTheAutoPageChangeAndMonitorBits
         rig.store->setBoolSetting (SettingId::autoPageChange, c.autoPageChange);
         rig.store->setBoolSetting (SettingId::showOnlyMonitor, c.showOnlyMonitor);
         ASSERT_TRUE (rig.tickPosts (0));
-        EXPECT_EQ (messagesTo (rig, ProcessorRig::duvraOut), std::vector<Bytes>{ statusRequestWith (c.flags) });
+        EXPECT_EQ (rig.messagesTo (ProcessorRig::duvraOut), std::vector<Bytes>{ statusRequestWith (c.flags) });
     }
 }
 
@@ -148,7 +140,7 @@ TEST (MIDIProcessorTimer, WithNoSynthesizerOutputTheStatusRequestWaitsAndThePend
 
     rig.open ({ ProcessorRig::duvraOut });
     p.serviceStep();
-    EXPECT_EQ (messagesTo (rig, ProcessorRig::duvraOut), std::vector<Bytes>{ statusRequestWith (0) });
+    EXPECT_EQ (rig.messagesTo (ProcessorRig::duvraOut), std::vector<Bytes>{ statusRequestWith (0) });
     rig.owner.calls.clear();
     p.timerCallback();
     EXPECT_EQ (rig.owner.named ("pending").at (0).kind, 0);

@@ -10,19 +10,6 @@ namespace
 using Bytes = std::vector<uint8_t>;
 using Sent = std::vector<InMemoryMidiPorts::SentMessage>;
 
-Bytes bytesOf (const juce::MidiMessage& message)
-{
-    return Bytes (message.getRawData(), message.getRawData() + message.getRawDataSize());
-}
-
-std::vector<Bytes> messagesOf (const Sent& sent)
-{
-    std::vector<Bytes> messages;
-    for (const auto& s : sent)
-        messages.push_back (bytesOf (s.message));
-    return messages;
-}
-
 using ChangeBytes = std::array<uint8_t, 4>;
 
 ChangeBytes bytesOf (const ParameterChange& c)
@@ -62,13 +49,6 @@ std::vector<ChangeBytes> assembleNrpns (const Sent& sent)
     return changes;
 }
 
-Bytes activeWorking (SettingsStore& store)
-{
-    Bytes record ((size_t) PatchLayout::recordSize);
-    store.copyWorkingPreset (store.getPresetIndex(), record.data());
-    return record;
-}
-
 const Bytes screenshotRequest = []
 {
     const auto frame = buildShortSysExCommand (SysExCommand::screenshotRequest, 0, SysExFrame::duvraModelId, 1);
@@ -77,7 +57,7 @@ const Bytes screenshotRequest = []
 
 size_t countScreenshotRequests (const ProcessorRig& rig)
 {
-    const auto messages = messagesOf (rig.sent (ProcessorRig::duvraOut));
+    const auto messages = rig.messagesTo (ProcessorRig::duvraOut);
     return (size_t) std::count (messages.begin(), messages.end(), screenshotRequest);
 }
 } // namespace
@@ -90,7 +70,7 @@ TEST (MIDIProcessorWorker, QueuedParameterChangesAreSentAndAppliedInOrder)
     auto& p = rig.p();
     const std::vector<ParameterChange> changes{ { 2, 1, 100, 5 }, { 3, 1, 64, 0 }, { 0, 5, 10, 20 }, { 2, 1, 0, 0 } };
 
-    auto expected = activeWorking (*rig.store);
+    auto expected = rig.currentPatch();
     std::array<uint8_t, PatchLayout::checksummedBytes> scratch{};
     std::vector<ChangeBytes> expectedNrpns;
     for (const auto& c : changes)
@@ -102,7 +82,7 @@ TEST (MIDIProcessorWorker, QueuedParameterChangesAreSentAndAppliedInOrder)
 
     EXPECT_EQ (p.serviceStep(), MIDIProcessor::idleWaitMs);
     EXPECT_EQ (assembleNrpns (rig.sent (ProcessorRig::duvraOut)), expectedNrpns);
-    EXPECT_EQ (activeWorking (*rig.store), expected);
+    EXPECT_EQ (rig.currentPatch(), expected);
     EXPECT_FALSE (p.panelRefreshPending.load()); // the panel shows the editor's own changes already
     EXPECT_FALSE (p.patchChanged.load());        // taken: the preset's modified mark is up to date
     EXPECT_TRUE (rig.store->isPresetEdited (rig.store->getPresetIndex()));
@@ -140,7 +120,7 @@ TEST (MIDIProcessorWorker, WhichChangesAskForAPanelRefresh)
         rig.p().serviceStep();
         EXPECT_EQ (rig.p().panelRefreshPending.load(), c.refresh)
             << (int) ch.section << "/" << (int) ch.subParameter << " " << c.fromSynthesizer;
-        EXPECT_TRUE (isValidPatchRecord (activeWorking (*rig.store).data()));
+        EXPECT_TRUE (isValidPatchRecord (rig.currentPatch().data()));
     }
 }
 
@@ -174,7 +154,7 @@ TEST (MIDIProcessorWorker, EditorMessagesOfEveryLengthKeepTheirPlaceInTheStream)
     const std::vector<Bytes> expected{
         { 0x90, 0x3C, 0x64 }, { 0xB0, 0x07, 0x64 }, { 0x80, 0x3C, 0x00 }, { 0x92, 0x3E, 0x50 }
     };
-    EXPECT_EQ (messagesOf (rig.sent (ProcessorRig::duvraOut)), expected);
+    EXPECT_EQ (rig.messagesTo (ProcessorRig::duvraOut), expected);
 }
 
 TEST (MIDIProcessorWorker, RealTimeBytesFromAnInputAreSingleMessagesAndSwallowNothing)
@@ -190,7 +170,7 @@ TEST (MIDIProcessorWorker, RealTimeBytesFromAnInputAreSingleMessagesAndSwallowNo
 
     const std::vector<Bytes> expected{ { 0xF8 }, { 0x90, 0x3C, 0x64 }, { 0xFF }, { 0xB0, 0x07, 0x10 },
                                        { 0xFE }, { 0x80, 0x3C, 0x00 } };
-    EXPECT_EQ (messagesOf (rig.sent (ProcessorRig::duvraOut)), expected);
+    EXPECT_EQ (rig.messagesTo (ProcessorRig::duvraOut), expected);
 }
 
 TEST (MIDIProcessorWorker, BrokenInputBytesAreDroppedUpToTheNextStatusByte)
@@ -207,7 +187,7 @@ TEST (MIDIProcessorWorker, BrokenInputBytesAreDroppedUpToTheNextStatusByte)
     p.serviceStep();
 
     const std::vector<Bytes> expected{ { 0xF8 }, { 0x90, 0x3C, 0x64 }, { 0x90, 0x3D, 0x64 }, { 0xFE }, { 0xC0, 0x05 } };
-    EXPECT_EQ (messagesOf (rig.sent (ProcessorRig::duvraOut)), expected);
+    EXPECT_EQ (rig.messagesTo (ProcessorRig::duvraOut), expected);
     EXPECT_FALSE (p.dawInFifo.hasData());
 }
 
@@ -221,11 +201,11 @@ TEST (MIDIProcessorWorker, AStaleCurrentPatchIsRestampedOnTheNextPass)
         record[PatchLayout::firstBlockOffset] ^= 0x55; // an edit in place by the editor
         record[0] = 0;                                 // and a tag gone astray
     }
-    ASSERT_FALSE (isValidPatchRecord (activeWorking (*rig.store).data()));
+    ASSERT_FALSE (isValidPatchRecord (rig.currentPatch().data()));
 
     rig.p().requestPatchCrcUpdate();
     rig.p().serviceStep();
-    EXPECT_TRUE (isValidPatchRecord (activeWorking (*rig.store).data()));
+    EXPECT_TRUE (isValidPatchRecord (rig.currentPatch().data()));
     EXPECT_TRUE (rig.store->isPresetEdited (rig.store->getPresetIndex()));
 }
 

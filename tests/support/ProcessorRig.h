@@ -107,5 +107,22 @@ struct ProcessorRig
         return ports.getSent (outputName);
     }
 
+    /** The bytes of every message sent to that output, in order. */
+    std::vector<std::vector<uint8_t>> messagesTo (const char* outputName) const
+    {
+        std::vector<std::vector<uint8_t>> messages;
+        for (const auto& s : ports.getSent (outputName))
+            messages.emplace_back (s.message.getRawData(), s.message.getRawData() + s.message.getRawDataSize());
+        return messages;
+    }
+
+    /** A copy of the store's current patch. */
+    std::vector<uint8_t> currentPatch() const
+    {
+        std::vector<uint8_t> record ((size_t) PatchLayout::recordSize);
+        store->copyWorkingPreset (store->getPresetIndex(), record.data());
+        return record;
+    }
+
     juce::String line (PortKind kind) const { return processor->getStatusLine (indexOf (kind)); }
 };
