@@ -415,9 +415,9 @@ int MIDIProcessor::serviceStep()
 void MIDIProcessor::processPendingRequest()
 {
     drainParameterQueue();
-    drainQueue (editorMidiFifo, editorScratch, 1, MessageSource::editor);
-    drainQueue (duvraInFifo, duvraInScratch, 1, MessageSource::duvra);
-    drainQueue (dawInFifo, dawInScratch, 1, MessageSource::daw);
+    drainQueue (editorMidiFifo, editorScratch, MessageSource::editor);
+    drainQueue (duvraInFifo, duvraInScratch, MessageSource::duvra);
+    drainQueue (dawInFifo, dawInScratch, MessageSource::daw);
     carryOutPendingRequest();
 }
 
@@ -440,9 +440,9 @@ void MIDIProcessor::drainParameterQueue()
 
 // Taken whole: every write into a queue is complete messages, so all that is there now ends on a message
 // boundary, whatever the lengths of the messages.
-void MIDIProcessor::drainQueue (ByteFifo& fifo, std::vector<uint8_t>& scratch, int blockSize, MessageSource source)
+void MIDIProcessor::drainQueue (ByteFifo& fifo, std::vector<uint8_t>& scratch, MessageSource source)
 {
-    const int taken = fifo.readBlocks (scratch.data(), blockSize);
+    const int taken = fifo.readBlocks (scratch.data(), 1);
     if (taken <= 0)
         return;
 

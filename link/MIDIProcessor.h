@@ -47,7 +47,7 @@ public:
     static constexpr int bulkBlocksPerChunk = 96;
     static constexpr uint32_t bulkChunkGapBytes = 10000;
 
-    /** With start false neither the thread nor the timer runs, and a test drives serviceStep() and
+    /** With shouldStart false neither the thread nor the timer runs, and a test drives serviceStep() and
         timerCallback() itself. The owner's store, if any, is told to pass setting changes here. */
     explicit MIDIProcessor (ProcessorOwner* owner, MidiPortSystem& portSystem = MidiPortSystem::getDefault(),
                             MillisecondClock& clockToUse = MillisecondClock::getDefault(), bool shouldStart = true);
@@ -81,10 +81,11 @@ public:
     static int sendRateForSettingValue (int setting) noexcept;
 
     //==============================================================================
-    /** Any thread. Queue and refresh types are taken at once (true, even when a full queue dropped the
-        bytes; false for bytes that are no whole records or messages). Every other type fills the
-        mailbox: refused (false) while a request is pending, for an unknown type, and for data the
-        request cannot use; see RequestType. */
+    /** Queue and refresh types are taken at once (true, even when a full queue dropped the bytes; false
+        for bytes that are no whole records or messages); each queue has one writer, so the queue types
+        are posted from the message thread only. Every other type fills the mailbox, from any thread:
+        refused (false) while a request is pending, for an unknown type, and for data the request cannot
+        use; see RequestType. */
     bool postRequest (RequestType type, const uint8_t* data = nullptr, int32_t length = 0);
     bool postRequest (RequestType type, uint8_t byte) { return postRequest (type, &byte, 1); }
     bool postRequest (RequestType type, const ParameterChange& change);
@@ -153,7 +154,7 @@ protected:
 private:
     //==============================================================================
     // Worker.
-    void drainQueue (ByteFifo& fifo, std::vector<uint8_t>& scratch, int blockSize, MessageSource source);
+    void drainQueue (ByteFifo& fifo, std::vector<uint8_t>& scratch, MessageSource source);
     void drainParameterQueue();
     void carryOutPendingRequest();
     void perform (RequestType type);
