@@ -1,0 +1,276 @@
+#include "SettingsStore.h"
+#include "support/PatternedBytes.h"
+#include "support/ProcessorRig.h"
+#include "support/SimulatedDuvra.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+// Round trips with the processor's own worker thread against the simulated synthesizer: requests reach it,
+// its replies come back into the complete receive buffer, parameter changes go both ways, and the timer's
+// status request goes out once the ports are connected automatically.
+
+namespace
+{
+using Bytes = std::vector<uint8_t>;
+using Kind = ReceivedMessage::Kind;
+constexpr int timeoutMs = 30000;
+
+/** A processor that keeps a copy of every transfer its worker collected, where the reply decoder will
+    take them. */
+class CapturingProcessor : public MIDIProcessor
+{
+public:
+    CapturingProcessor (ProcessorOwner* ownerToUse, MidiPortSystem& portSystem) :
+        MIDIProcessor (ownerToUse, portSystem, MillisecondClock::getDefault(), false)
+    {
+        start();
+    }
+
+    ~CapturingProcessor() override { stop(); }
+
+    using MIDIProcessor::panelRefreshPending;
+    using MIDIProcessor::panelRefreshRequested;
+
+    struct Transfer
+    {
+        uint8_t command;
+        Bytes bytes;
+    };
+
+    /** Waits for a collected transfer of that command and returns it; empty bytes on a time-out. */
+    Transfer waitForTransfer (uint8_t command)
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        Transfer found{ command, {} };
+        changed.wait_for (lock, std::chrono::milliseconds (timeoutMs),
+                          [&]
+                          {
+                              for (const auto& t : transfers)
+                                  if (t.command == command)
+                                  {
+                                      found = t;
+                                      return true;
+                                  }
+                              return false;
+                          });
+        return found;
+    }
+
+private:
+    void decodeReply (uint8_t command, std::vector<uint8_t>& buffer) override
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            transfers.push_back ({ command, buffer });
+        }
+        changed.notify_all();
+        buffer.clear();
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<Transfer> transfers;
+};
+
+/** The processor running on real time with the simulated synthesizer on its ports. */
+struct LiveRig
+{
+    juce::File root = juce::File::createTempFile ("duvra-live");
+    ScriptedDialogs dialogs;
+    SettingsStore store{ dialogs, root.getChildFile ("DuvraEdit") };
+    InMemoryMidiPorts ports{ &MillisecondClock::getDefault() };
+    SimulatedDuvra synth{ ports };
+    RecordingOwner owner;
+    std::unique_ptr<CapturingProcessor> processor; // last: goes first
+
+    explicit LiveRig (bool openPorts = true)
+    {
+        owner.store = &store;
+        owner.tab = TabIndex::settings; // no screenshots in between
+        processor = std::make_unique<CapturingProcessor> (&owner, ports);
+        processor->applySettings();
+
+        if (openPorts)
+        {
+            processor->refreshAllDeviceLists();
+            processor->openDevice (true, true, 0);
+            processor->openDevice (false, true, 0);
+        }
+    }
+
+    ~LiveRig()
+    {
+        processor.reset();
+        root.deleteRecursively();
+    }
+
+    Bytes currentPatch()
+    {
+        Bytes record ((size_t) PatchLayout::recordSize);
+        store.copyWorkingPreset (store.getPresetIndex(), record.data());
+        return record;
+    }
+
+    /** Polls a condition that another thread makes true, for at most the time-out; with the message loop
+        running meanwhile when the processor's timer is to tick. */
+    template <typename Predicate> static bool eventually (Predicate&& predicate, bool runMessageLoop = false)
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + (uint32_t) timeoutMs;
+        while (! predicate())
+        {
+            if ((int32_t) (deadline - juce::Time::getMillisecondCounter()) < 0)
+                return false;
+            if (runMessageLoop)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+            else
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+        return true;
+    }
+
+    bool postWhenFree (RequestType type, const Bytes& data = {})
+    {
+        return eventually ([&] { return processor->postRequest (type, data.data(), (int32_t) data.size()); });
+    }
+};
+} // namespace
+
+//==============================================================================
+TEST (MIDIProcessorIntegration, APatchRequestReachesTheSynthesizerAndItsReplyIsCollected)
+{
+    LiveRig rig;
+    auto patch = rig.currentPatch();
+    setRecordName ("Round Trip", patch.data());
+    std::array<uint8_t, PatchLayout::checksummedBytes> scratch{};
+    stampPatchRecord (scratch.data(), patch.data());
+    rig.synth.setCurrentPatch (patch);
+
+    ASSERT_TRUE (rig.processor->postRequest (RequestType::requestPatch));
+    const auto reply = rig.processor->waitForTransfer ((uint8_t) SysExCommand::patchData);
+    ASSERT_FALSE (reply.bytes.empty());
+
+    const auto commands = rig.synth.getReceived (Kind::command);
+    ASSERT_EQ (commands.size(), 1u);
+    EXPECT_EQ (commands[0].command, (uint8_t) SysExCommand::patchRequest);
+
+    auto decoded = reply.bytes;
+    const auto n = unpackSysExData (decoded.data(), (uint32_t) decoded.size());
+    ASSERT_EQ (n, (uint32_t) PatchLayout::recordSize + 4);
+    EXPECT_EQ (Bytes (decoded.begin(), decoded.begin() + PatchLayout::recordSize), patch);
+    EXPECT_EQ (readUint32 (PatchLayout::recordSize, decoded.data()),
+               checksumSwappedWords (decoded.data(), (size_t) PatchLayout::recordSize));
+}
+
+TEST (MIDIProcessorIntegration, EveryKindOfDataRequestIsAnsweredIntoTheReceiveBuffer)
+{
+    const struct
+    {
+        RequestType type;
+        Bytes data;
+        SysExCommand reply;
+        uint32_t decodedLength;
+    } cases[] = {
+        { RequestType::requestInfo, {}, SysExCommand::infoReply, 260 },
+        { RequestType::requestSetupData, {}, SysExCommand::setupData, 260 },
+        { RequestType::requestPatchBank, { 2 }, SysExCommand::patchBankData, 204804 },
+        { RequestType::requestPattern, {}, SysExCommand::patternData, 2052 },
+        { RequestType::requestPatternBank, { 1 }, SysExCommand::patternBankData, 16388 },
+        { RequestType::requestSequence, {}, SysExCommand::sequenceData, 53252 },
+        { RequestType::requestSequenceBank, { 0 }, SysExCommand::sequenceBankData, 425988 },
+        { RequestType::requestStatus, { 3 }, SysExCommand::statusReply, 20 },
+    };
+
+    LiveRig rig;
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (rig.postWhenFree (c.type, c.data)) << (int) c.type;
+        auto reply = rig.processor->waitForTransfer ((uint8_t) c.reply);
+        ASSERT_FALSE (reply.bytes.empty()) << (int) c.type;
+        EXPECT_EQ (unpackSysExData (reply.bytes.data(), (uint32_t) reply.bytes.size()), c.decodedLength)
+            << (int) c.type;
+    }
+    EXPECT_EQ (rig.synth.getLastStatusFlags(), 3);
+}
+
+TEST (MIDIProcessorIntegration, TheTimerConnectsAutomaticallyAndAsksForStatusWithTheDisplayBits)
+{
+    LiveRig rig (false);
+    rig.store.setBoolSetting (SettingId::autoPageChange, true); // automatic connection is on by default
+
+    ASSERT_TRUE (LiveRig::eventually ([&] { return rig.synth.getReceived (Kind::command).size() >= 2; }, true));
+    for (const auto& request : rig.synth.getReceived (Kind::command))
+    {
+        EXPECT_EQ (request.command, (uint8_t) SysExCommand::statusRequest);
+        EXPECT_EQ (request.parameter, 1);
+    }
+    EXPECT_FALSE (rig.processor->waitForTransfer ((uint8_t) SysExCommand::statusReply).bytes.empty());
+}
+
+TEST (MIDIProcessorIntegration, ParameterChangesGoBothWaysAndBothPatchesAgree)
+{
+    LiveRig rig;
+    rig.synth.setCurrentPatch (rig.currentPatch());
+    auto expected = rig.currentPatch();
+    std::array<uint8_t, PatchLayout::checksummedBytes> scratch{};
+
+    // Turned on the panel: sent, and applied here and there alike.
+    const std::vector<ParameterChange> fromPanel{
+        { 2, 1, 90, 3 }, { 3, 1, 127, 127 }, { 5, 70, 64, 2 }, { 0, 20, 70, 0 }, { 2, 87, 64, 1 }
+    };
+    for (const auto& c : fromPanel)
+    {
+        applyParameterChangeToRecord (expected.data(), c, scratch.data());
+        ASSERT_TRUE (rig.processor->postRequest (RequestType::queueParameterChange, c));
+    }
+    ASSERT_TRUE (rig.synth.waitForReceived (Kind::parameterChange, fromPanel.size()));
+    ASSERT_TRUE (LiveRig::eventually ([&] { return rig.currentPatch() == expected; }));
+    EXPECT_EQ (rig.synth.getCurrentPatch(), expected);
+
+    // Turned on the synthesizer: the current patch follows and the panel is to be refreshed.
+    rig.processor->panelRefreshPending = false;
+    const ParameterChange fromSynth{ 7, 25, 80, 40 };
+    applyParameterChangeToRecord (expected.data(), fromSynth, scratch.data());
+    rig.synth.sendParameterChange (fromSynth);
+    ASSERT_TRUE (LiveRig::eventually ([&] { return rig.currentPatch() == expected; }));
+    EXPECT_TRUE (LiveRig::eventually ([&] { return rig.processor->panelRefreshPending.load(); }));
+    EXPECT_EQ (rig.synth.getCurrentPatch(), expected);
+}
+
+TEST (MIDIProcessorIntegration, ProgramChangeAndTheCurrentPatchReachTheSynthesizer)
+{
+    LiveRig rig;
+    rig.store.selectPreset (7);
+    ASSERT_TRUE (rig.postWhenFree (RequestType::programChange, { 9 }));
+    ASSERT_TRUE (rig.postWhenFree (RequestType::sendCurrentPatch));
+    ASSERT_TRUE (rig.synth.waitForReceived (Kind::transfer));
+
+    EXPECT_EQ (rig.synth.getCurrentProgram(), 9);
+    const auto transfer = rig.synth.getReceived (Kind::transfer).at (0);
+    EXPECT_TRUE (transfer.applied) << transfer.problem;
+    EXPECT_EQ (transfer.arguments, (SysExArguments{ 126, 9, 0 }));
+    EXPECT_EQ (rig.synth.getCurrentPatch(), rig.currentPatch());
+}
+
+TEST (MIDIProcessorIntegration, StartsAndStopsAHundredTimesWhileTheSynthesizerTalks)
+{
+    LiveRig rig (false);
+    rig.processor.reset();
+
+    for (int run = 0; run < 100; ++run)
+    {
+        CapturingProcessor processor (&rig.owner, rig.ports);
+        processor.refreshAllDeviceLists();
+        processor.openDevice (true, true, 0);
+        processor.openDevice (false, true, 0);
+        processor.postRequest (RequestType::requestStatus, (uint8_t) 0);
+        processor.postRequest (RequestType::queueParameterChange, ParameterChange{ 2, 1, (uint8_t) run, 0 });
+        rig.synth.sendParameterChange (ParameterChange{ 4, 1, (uint8_t) run, 0 });
+        if (run % 10 == 0)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (45);
+    }
+    EXPECT_TRUE (rig.synth.waitUntilIdle());
+}
