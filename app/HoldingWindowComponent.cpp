@@ -86,14 +86,17 @@ private:
 };
 
 //==============================================================================
-HoldingWindowComponent::HoldingWindowComponent (UserDialogs& dialogs, const juce::File& settingsFolder)
+HoldingWindowComponent::HoldingWindowComponent (UserDialogs& dialogs, const juce::File& settingsFolder,
+                                                MidiPortSystem& ports)
 {
     settings = std::make_unique<SettingsStore> (dialogs, settingsFolder);
     settingsPageLink = std::make_unique<SettingsPageLink> (*this);
 
     // The MIDI processor is made here, with this component as its owner: its constructor starts its
-    // 40 ms timer and then the worker thread. It becomes the store's processor, then its applySettings
+    // 40 ms timer and then the worker thread, and makes it the store's processor; then its applySettings
     // runs. From here on the worker runs; it reads the tab shown only through currentTab.
+    midiProcessor = std::make_unique<MIDIProcessor> (this, ports);
+    midiProcessor->applySettings();
 
     makeLights();
 
@@ -150,8 +153,11 @@ HoldingWindowComponent::~HoldingWindowComponent()
 {
     settings->saveIfNeeded();
 
-    // The MIDI processor goes first: the store forgets it, then deleting it stops the worker thread (at
-    // most 2000 ms), the timer and the devices. Nothing below may go while either could still reach it.
+    // The MIDI processor goes first: stopping it ends the worker thread (at most 2000 ms), closes the
+    // inputs and stops the timer; deleting it makes the store forget it and closes the devices. Nothing
+    // below may go while either could still reach it.
+    midiProcessor->stop();
+    midiProcessor.reset();
 
     tooltipWindow.reset();
 
@@ -230,10 +236,14 @@ void HoldingWindowComponent::setDefaultPath (const juce::String& path)
 
 MIDIConnection* HoldingWindowComponent::getMidiConnection() noexcept
 {
-    return nullptr;
+    return midiProcessor.get();
 }
 
-void HoldingWindowComponent::setMidiChannel (int) {}
+void HoldingWindowComponent::setMidiChannel (int channel)
+{
+    if (midiProcessor != nullptr)
+        midiProcessor->setMidiChannel (channel);
+}
 
 //==============================================================================
 bool HoldingWindowComponent::arePagesReady() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CustomTabbedComponent.h"
+#include "MIDIProcessor.h"
 #include "ProcessorOwner.h"
 #include "ScreenColourStyle.h"
 #include "SettingsStore.h"
@@ -53,7 +54,8 @@ public:
     /** Loads the settings from the folder, builds everything and sizes itself from the stored window size.
         Dialogs are the ones the store shows its errors in. */
     explicit HoldingWindowComponent (UserDialogs& dialogs = UserDialogs::getDefault(),
-                                     const juce::File& settingsFolder = SettingsStore::getDefaultSettingsFolder());
+                                     const juce::File& settingsFolder = SettingsStore::getDefaultSettingsFolder(),
+                                     MidiPortSystem& ports = MidiPortSystem::getDefault());
 
     /** Saves unsaved settings, stops the MIDI processor and only then deletes the pages. */
     ~HoldingWindowComponent() override;
@@ -82,6 +84,7 @@ public:
     PatchSetup* getPatchSetup() noexcept { return patchSetup.get(); }
     PatchPatternSequence* getLibrarian() noexcept { return librarian.get(); }
     Firmware* getFirmware() noexcept { return firmware.get(); }
+    MIDIProcessor* getMidiProcessor() noexcept { return midiProcessor.get(); }
 
     /** The MIDI processor's connection; nullptr while there is none. */
     MIDIConnection* getMidiConnection() noexcept;
@@ -117,6 +120,7 @@ private:
     juce::DrawableButton& lightFor (Light light) { return *lights[(size_t) light]; }
 
     std::unique_ptr<SettingsStore> settings;
+    std::unique_ptr<MIDIProcessor> midiProcessor;
     std::unique_ptr<SettingsPageLink> settingsPageLink;
     juce::LookAndFeel_V4 feel;
 

@@ -398,7 +398,8 @@ int MIDIProcessor::serviceStep()
         }
     }
 
-    if (panelRefreshPending.load())
+    // A reply that waits (for the hand-over slot, or behind another) is tried again soon.
+    if (panelRefreshPending.load() || replyHeld || (replyReady && ! completeReceiveBuffer->empty()))
         return refreshPollWaitMs;
 
     if (patchChanged.exchange (false))
@@ -608,14 +609,13 @@ void MIDIProcessor::decodeAndPollScreenshots (TabIndex tab)
 
     if (screenshotRetryPending)
     {
-        if (replyReady)
-            decodeWaitingReply();
-        afterDecode = true;
+        afterDecode = ! replyReady || decodeWaitingReply();
     }
     else if (replyReady)
     {
-        decodeWaitingReply();
-        afterDecode = true;
+        afterDecode = decodeWaitingReply();
+        if (! afterDecode)
+            return; // held until the timer takes the previous hand-over
     }
     else if (transferInProgress)
     {
@@ -655,17 +655,41 @@ bool MIDIProcessor::sendScreenshotRequest()
     return sendCommand (SysExCommand::screenshotRequest, 0);
 }
 
-void MIDIProcessor::decodeWaitingReply()
+bool MIDIProcessor::decodeWaitingReply()
 {
-    decodeReply (replyCommand, *completeReceiveBuffer);
-    replyReady = false;
+    replyHeld = ! decodeReply (replyCommand, *completeReceiveBuffer);
+    if (! replyHeld)
+    {
+        replyReady = false;
+        takeNextWaitingReply();
+    }
+    return ! replyHeld;
 }
 
-void MIDIProcessor::decodeReply (uint8_t /*command*/, std::vector<uint8_t>& buffer)
+bool MIDIProcessor::decodeReply (uint8_t command, std::vector<uint8_t>& buffer)
 {
-    // PLACEHOLDER: the reply decoder is wired in here. Until then a complete transfer is dropped, so that
-    // it can never stand in front of the next one.
-    buffer.clear();
+    return decoder.decodeReply (command, buffer);
+}
+
+void MIDIProcessor::DecoderLink::showReplyStatus (const juce::String& text)
+{
+    processor.setStatusLine (PortKind::duvraIn, text);
+}
+
+TabIndex MIDIProcessor::DecoderLink::getCurrentTab() const
+{
+    return processor.owner != nullptr ? processor.owner->getCurrentTab() : TabIndex::none;
+}
+
+bool MIDIProcessor::DecoderLink::storeReceivedPatch (const uint8_t* record)
+{
+    auto* store = processor.getStore();
+    return store != nullptr && store->setActivePresetFromData (record);
+}
+
+void MIDIProcessor::DecoderLink::postSendCurrentPatch()
+{
+    processor.postRequest (RequestType::sendCurrentPatch, nullptr, 0);
 }
 
 void MIDIProcessor::publishHandOver (HandOverKind kind) noexcept

@@ -2,6 +2,7 @@
 
 #include "HandOverKind.h"
 #include "MIDITransceiver.h"
+#include "ReplyDecoder.h"
 #include "ProcessorOwner.h"
 #include "RequestType.h"
 #include "SettingsListener.h"
@@ -164,12 +165,34 @@ private:
     void decodeAndPollScreenshots (TabIndex tab);
     void giveUpSilentTransfer();
     bool sendScreenshotRequest();
-    void decodeWaitingReply();
+    bool decodeWaitingReply();
 
-    /** PLACEHOLDER until the reply decoder is wired in: drops the complete transfer. The worker calls it
-        with replyCommand and the complete receive buffer, and clears replyReady afterwards. Virtual so
-        that tests can see the transfers the worker collected. */
-    virtual void decodeReply (uint8_t command, std::vector<uint8_t>& buffer);
+    /** Decodes a complete transfer (replyCommand and the complete receive buffer). Returns false, leaving
+        the transfer where it is, while the previous hand-over has not yet been taken; the worker then keeps
+        replyReady set and tries again soon. Virtual so that tests can see the transfers the worker
+        collected. */
+    virtual bool decodeReply (uint8_t command, std::vector<uint8_t>& buffer);
+
+    /** The decoder's way into this processor. */
+    class DecoderLink : public ReplyDecoder::Host
+    {
+    public:
+        explicit DecoderLink (MIDIProcessor& p) noexcept : processor (p) {}
+        void showReplyStatus (const juce::String& text) override;
+        TabIndex getCurrentTab() const override;
+        bool storeReceivedPatch (const uint8_t* record) override;
+        void requestPanelRefresh() override { processor.requestPanelRefresh(); }
+        void postSendCurrentPatch() override;
+        uint32_t getLastSentPatchCrc() const override { return processor.lastSentPatchCrc; }
+        void endTransfer() override { processor.transferInProgress = false; }
+        bool isHandOverFree() const override { return processor.isHandOverFree(); }
+        std::vector<uint8_t>& getHandOverData() override { return processor.handOverData; }
+        uint8_t* getScreenBuffer() override { return processor.screenBuffer.data(); }
+        void publishHandOver (HandOverKind kind) override { processor.publishHandOver (kind); }
+
+    private:
+        MIDIProcessor& processor;
+    };
 
     //==============================================================================
     // Timer.
@@ -180,6 +203,10 @@ private:
 
     std::vector<uint8_t> parameterScratch, editorScratch, duvraInScratch, dawInScratch, spareScratch;
     std::array<uint8_t, PatchLayout::recordSize> patchCopy{};
+
+    DecoderLink decoderLink { *this };
+    ReplyDecoder decoder { decoderLink };
+    bool replyHeld = false; // a complete transfer waits for the hand-over slot
 
     bool screenshotRetryPending = false;
     uint32_t lastScreenshotRequestTime = 0;

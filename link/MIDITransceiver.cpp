@@ -613,11 +613,36 @@ void MIDITransceiver::collectSysExByte (uint8_t byte)
     if (! isLast)
         return;
 
+    transferCommand = -1;
+
+    // Two replies can complete within one drain of the input queue (a status reply right behind a bank):
+    // the later one waits instead of taking the place of the one not yet decoded.
+    if (replyReady && ! completeReceiveBuffer->empty())
+    {
+        if (waitingReplies.size() >= maxWaitingReplies)
+            waitingReplies.pop_front();
+        waitingReplies.emplace_back ((uint8_t) command, std::move (*collectingReceiveBuffer));
+        collectingReceiveBuffer->clear();
+        return;
+    }
+
     std::swap (collectingReceiveBuffer, completeReceiveBuffer);
-    collectingReceiveBuffer->clear(); // an undecoded earlier reply is lost, never put in front of the next
+    collectingReceiveBuffer->clear();
     replyCommand = (uint8_t) command;
     replyReady = true;
-    transferCommand = -1;
+}
+
+bool MIDITransceiver::takeNextWaitingReply()
+{
+    if (waitingReplies.empty())
+        return false;
+
+    auto& next = waitingReplies.front();
+    *completeReceiveBuffer = std::move (next.second);
+    replyCommand = next.first;
+    replyReady = true;
+    waitingReplies.pop_front();
+    return true;
 }
 
 void MIDITransceiver::startFreshTransferAt (size_t messageStart)

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <atomic>
+#include <deque>
 #include <vector>
 
 /** The bytes of a reply of dataLength bytes as the synthesizer frames it: the data and its 4 checksum bytes
@@ -146,8 +147,16 @@ protected:
     bool routeMessage (const juce::MidiBuffer& buffer, RouteCode code, const juce::String& statusText);
 
     /** One byte of a SysEx message from a synthesizer input, F0 and F7 included. A complete transfer (its
-        last message marked 'I') swaps the receive buffers and sets replyReady and replyCommand. */
+        last message marked 'I') swaps the receive buffers and sets replyReady and replyCommand; one that
+        completes while the previous reply still waits to be decoded waits behind it. */
     void collectSysExByte (uint8_t byte);
+
+    /** After a reply was decoded: the next complete transfer that waited behind it, if any, becomes the
+        complete receive buffer with replyReady and replyCommand set. Returns whether there was one. */
+    bool takeNextWaitingReply();
+
+    /** Replies that may wait behind one not yet decoded; past that the oldest waiting one is dropped. */
+    static constexpr size_t maxWaitingReplies = 4;
 
     /** The assembler of incoming NRPNs, for CC 99, 98, 6 and 38 from any source; an RPN select (CC 101 or
         100) forgets the parts collected so far. */
@@ -164,6 +173,7 @@ protected:
 
     uint32_t lastSentPatchCrc = 0;
     bool replyReady = true;
+    std::deque<std::pair<uint8_t, std::vector<uint8_t>>> waitingReplies; // worker only
     uint8_t replyCommand = 0;
     bool transferInProgress = false;
     int32_t patchResendCount = 0;

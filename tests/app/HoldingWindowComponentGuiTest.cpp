@@ -113,7 +113,8 @@ TEST (HoldingWindowComponent, FiveTabsInOrderShowTheirPagesAndTheTabShownIsPubli
 
     EXPECT_TRUE (content.arePagesReady());
     EXPECT_EQ (content.getSettingsStore(), &content.getSettings());
-    EXPECT_EQ (content.getMidiConnection(), nullptr);
+    EXPECT_EQ (content.getMidiConnection(), content.getMidiProcessor());
+    EXPECT_NE (content.getMidiProcessor(), nullptr);
 }
 
 TEST (HoldingWindowComponent, StatusBarLayout)

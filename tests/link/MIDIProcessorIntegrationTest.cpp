@@ -61,7 +61,7 @@ public:
     }
 
 private:
-    void decodeReply (uint8_t command, std::vector<uint8_t>& buffer) override
+    bool decodeReply (uint8_t command, std::vector<uint8_t>& buffer) override
     {
         {
             const std::lock_guard<std::mutex> lock (mutex);
@@ -69,6 +69,7 @@ private:
         }
         changed.notify_all();
         buffer.clear();
+        return true;
     }
 
     std::mutex mutex;

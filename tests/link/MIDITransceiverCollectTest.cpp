@@ -117,20 +117,43 @@ TEST (MIDITransceiverCollect, WhatIsLeftOfABrokenTransferNeverEndsUpInFrontOfThe
     }
 }
 
-TEST (MIDITransceiverCollect, ASecondReplyBeforeTheFirstIsDecodedReplacesItWhole)
+TEST (MIDITransceiverCollect, ASecondReplyBeforeTheFirstIsDecodedWaitsBehindIt)
 {
     TransceiverRig rig;
+    rig.transceiver.replyReady = false;
     const auto patch = SynthSysExFramer (50).frameReply (dataOf (4096, 1));
 
     rig.transceiver.collect (patch);
     rig.transceiver.collect (statusReply);
 
-    EXPECT_EQ (rig.transceiver.replyCommand, 62);
-    EXPECT_EQ (*rig.transceiver.completeReceiveBuffer, statusReply);
+    EXPECT_EQ (rig.transceiver.replyCommand, 50);
+    EXPECT_EQ (*rig.transceiver.completeReceiveBuffer, patch);
     EXPECT_TRUE (rig.transceiver.collectingReceiveBuffer->empty());
 
-    rig.transceiver.collect (patch);
-    EXPECT_EQ (*rig.transceiver.completeReceiveBuffer, patch);
+    // Decoded: the waiting one comes next, whole, and then there is none.
+    rig.transceiver.completeReceiveBuffer->clear();
+    rig.transceiver.replyReady = false;
+    ASSERT_TRUE (rig.transceiver.takeNextWaitingReply());
+    EXPECT_TRUE (rig.transceiver.replyReady);
+    EXPECT_EQ (rig.transceiver.replyCommand, 62);
+    EXPECT_EQ (*rig.transceiver.completeReceiveBuffer, statusReply);
+    rig.transceiver.replyReady = false;
+    EXPECT_FALSE (rig.transceiver.takeNextWaitingReply());
+}
+
+TEST (MIDITransceiverCollect, NoMoreThanAFewRepliesWaitAndTheOldestIsDroppedFirst)
+{
+    TransceiverRig rig;
+    rig.transceiver.replyReady = false;
+    const auto first = SynthSysExFramer (50).frameReply (dataOf (4096, 1));
+    rig.transceiver.collect (first);
+    for (uint8_t i = 0; i < TestTransceiver::maxWaitingReplies + 1; ++i)
+        rig.transceiver.collect (SynthSysExFramer (55).frameReply (dataOf (2048, i)));
+
+    EXPECT_EQ (*rig.transceiver.completeReceiveBuffer, first);
+    rig.transceiver.completeReceiveBuffer->clear();
+    ASSERT_TRUE (rig.transceiver.takeNextWaitingReply());
+    EXPECT_EQ (*rig.transceiver.completeReceiveBuffer, SynthSysExFramer (55).frameReply (dataOf (2048, 1)));
 }
 
 TEST (MIDITransceiverCollect, TheWholeMemoryReplyFitsAndAnythingLongerIsAborted)

@@ -23,6 +23,8 @@ public:
     using MIDITransceiver::replyCommand;
     using MIDITransceiver::replyReady;
     using MIDITransceiver::requestData;
+    using MIDITransceiver::maxWaitingReplies;
+    using MIDITransceiver::takeNextWaitingReply;
     using MIDITransceiver::sysExInActivity;
     using MIDITransceiver::sysExOutActivity;
     using MIDITransceiver::transferInProgress;
