@@ -1,5 +1,6 @@
 #include "SettingsStore.h"
 #include "support/PatternedBytes.h"
+#include "support/Eventually.h"
 #include "support/ProcessorRig.h"
 #include "support/SimulatedDuvra.h"
 
@@ -116,21 +117,9 @@ struct LiveRig
         return record;
     }
 
-    /** Polls a condition that another thread makes true, for at most the time-out; with the message loop
-        running meanwhile when the processor's timer is to tick. */
     template <typename Predicate> static bool eventually (Predicate&& predicate, bool runMessageLoop = false)
     {
-        const auto deadline = juce::Time::getMillisecondCounter() + (uint32_t) timeoutMs;
-        while (! predicate())
-        {
-            if ((int32_t) (deadline - juce::Time::getMillisecondCounter()) < 0)
-                return false;
-            if (runMessageLoop)
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-            else
-                std::this_thread::sleep_for (std::chrono::milliseconds (2));
-        }
-        return true;
+        return ::eventually (std::forward<Predicate> (predicate), runMessageLoop, (uint32_t) timeoutMs);
     }
 
     bool postWhenFree (RequestType type, const Bytes& data = {})

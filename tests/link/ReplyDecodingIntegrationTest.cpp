@@ -1,5 +1,6 @@
 #include "MIDIProcessor.h"
 #include "SettingsStore.h"
+#include "support/Eventually.h"
 #include "support/RecordingOwner.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SimulatedDuvra.h"
@@ -47,14 +48,7 @@ struct DecodingRig
     /** Runs the message loop (the processor's timer) until the condition holds or the time-out passes. */
     template <typename Predicate> static bool eventually (Predicate&& predicate)
     {
-        const auto deadline = juce::Time::getMillisecondCounter() + timeoutMs;
-        while (! predicate())
-        {
-            if ((int32_t) (deadline - juce::Time::getMillisecondCounter()) < 0)
-                return false;
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-        }
-        return true;
+        return ::eventually (std::forward<Predicate> (predicate), true, timeoutMs);
     }
 
     bool post (RequestType type, const Bytes& data = {})
