@@ -22,7 +22,9 @@
 class MIDIConnection : public MidiInputPortCallback, public juce::Thread
 {
 public:
-    static constexpr int inputQueueSize = 16384;
+    /** A quarter of a second of USB-MIDI at 1 MB/s: a queue of 16 KiB overflowed (and lost reply bytes)
+        whenever the worker was held up for more than 16 ms while a long reply streamed in. */
+    static constexpr int inputQueueSize = 262144;
     static constexpr int editorQueueSize = 1024;
     static constexpr const char* autoConnectMatch = "Duvra-6";
 
