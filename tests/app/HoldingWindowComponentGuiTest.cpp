@@ -2,9 +2,12 @@
 #include "HoldingWindowComponent.h"
 #include "MIDIComms.h"
 #include "MainComponent.h"
+#include "MillisecondClock.h"
 #include "PatchPatternSequence.h"
 #include "PatchSetup.h"
+#include "support/InMemoryMidiPorts.h"
 #include "support/ScriptedDialogs.h"
+#include "support/SimulatedDuvra.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +28,8 @@ struct ContentRig
     ScriptedDialogs dialogs;
     std::unique_ptr<HoldingWindowComponent> content;
 
-    explicit ContentRig (std::function<void (SettingsStore&)> storedBefore = {})
+    explicit ContentRig (std::function<void (SettingsStore&)> storedBefore = {},
+                         MidiPortSystem& ports = MidiPortSystem::getDefault())
     {
         folder.createDirectory();
         if (storedBefore)
@@ -33,7 +37,7 @@ struct ContentRig
             SettingsStore store (dialogs, folder);
             storedBefore (store);
         }
-        content = std::make_unique<HoldingWindowComponent> (dialogs, folder);
+        content = std::make_unique<HoldingWindowComponent> (dialogs, folder, ports);
     }
 
     ~ContentRig()
@@ -70,6 +74,20 @@ struct ContentRig
             content->tickActivity();
     }
 };
+
+/** Runs the message loop, and with it the processor's timer, until the condition holds; false after the
+    time-out. */
+template <typename Condition> bool runMessageLoopUntil (Condition&& condition, int timeoutMs = 30000)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! condition())
+    {
+        if ((juce::int32) (deadline - juce::Time::getMillisecondCounter()) < 0)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+    return true;
+}
 
 constexpr PortKind allKinds[] = { PortKind::duvraIn, PortKind::duvraOut, PortKind::dawIn, PortKind::dawOut };
 } // namespace
@@ -488,4 +506,109 @@ TEST (HoldingWindowComponent, TheFileDialogFolderIsKeptInTheSettings)
     rig.content->setDefaultPath ("/music/backups");
     EXPECT_EQ (rig.content->getDefaultPath(), "/music/backups");
     EXPECT_EQ (rig.content->getSettings().getStringSetting (SettingId::defaultPath), "/music/backups");
+}
+
+TEST (HoldingWindowComponent, TheTimerAsksTheSynthesizerForItsStatusAndTheStatusBarFollowsTheTraffic)
+{
+    using Kind = ReceivedMessage::Kind;
+    const struct
+    {
+        bool autoPageChange, showOnlyMonitor;
+        uint8_t flags;
+    } cases[] = { { false, false, 0 }, { true, false, 1 }, { false, true, 2 }, { true, true, 3 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ((int) c.flags);
+        InMemoryMidiPorts ports{ &MillisecondClock::getDefault() };
+        SimulatedDuvra synth (ports);
+        ContentRig rig (
+            [&] (SettingsStore& store)
+            {
+                store.setBoolSetting (SettingId::autoConnectDuvra, true);
+                store.setBoolSetting (SettingId::autoPageChange, c.autoPageChange);
+                store.setBoolSetting (SettingId::showOnlyMonitor, c.showOnlyMonitor);
+            },
+            ports);
+
+        // Nothing is sent before the first tick connects.
+        EXPECT_TRUE (synth.getReceived().empty());
+
+        bool sysExOutSeen = false, sysExInSeen = false, sentShown = false;
+        ASSERT_TRUE (runMessageLoopUntil (
+            [&]
+            {
+                sysExOutSeen = sysExOutSeen || rig.isLit (Light::sysExOut);
+                sysExInSeen = sysExInSeen || rig.isLit (Light::sysExIn);
+                sentShown =
+                    sentShown || rig.status (PortKind::duvraOut).getText() == "DUVRA OUTPUT: SysEx: Status request";
+                return sysExOutSeen && sysExInSeen && sentShown && synth.getReceived (Kind::command).size() >= 2;
+            }))
+            << "SysEx out " << sysExOutSeen << ", SysEx in " << sysExInSeen << ", text shown " << sentShown;
+
+        for (const auto& request : synth.getReceived (Kind::command))
+        {
+            EXPECT_EQ (request.command, (uint8_t) SysExCommand::statusRequest);
+            EXPECT_EQ (request.parameter, c.flags);
+        }
+        EXPECT_EQ (synth.getLastStatusFlags(), c.flags);
+
+        // Between the requests of each second every light goes out, the pending one with the request answered.
+        EXPECT_TRUE (runMessageLoopUntil (
+            [&]
+            {
+                for (int i = 0; i < HoldingWindowComponent::numLights; ++i)
+                    if (rig.isLit ((Light) i))
+                        return false;
+                return true;
+            }));
+
+        // A knob turned on the synthesizer is plain MIDI in.
+        synth.sendParameterChange (ParameterChange{ 2, 1, 64, 0 });
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return rig.isLit (Light::midiIn); }));
+    }
+}
+
+TEST (HoldingWindowComponent, WithNoSynthesizerOutputOpenThePendingLightStaysLit)
+{
+    const struct
+    {
+        const char* name;
+        bool synthPlugged, autoConnect;
+    } cases[] = { { "no synthesizer", false, true }, { "not connected", true, false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        InMemoryMidiPorts ports{ &MillisecondClock::getDefault() };
+        ports.setOutputs ({ "Keyboard MIDI 1" });
+        std::optional<SimulatedDuvra> synth;
+        if (c.synthPlugged)
+            synth.emplace (ports);
+
+        ContentRig rig (
+            [&] (SettingsStore& store) { store.setBoolSetting (SettingId::autoConnectDuvra, c.autoConnect); }, ports);
+        auto& processor = *rig.content->getMidiProcessor();
+
+        // The first tick puts the activity lights out and the pending light too, as nothing is pending yet;
+        // then it posts the status request, which has nowhere to go. The next tick lights the pending light.
+        ASSERT_TRUE (runMessageLoopUntil (
+            [&] { return ! rig.isLit (Light::midiIn) && processor.isRequestPending() && rig.isLit (Light::pending); }));
+
+        // Through more than one second's poll it stays pending, and lit.
+        const auto until = juce::Time::getMillisecondCounter() + 1500;
+        bool stayedLit = true;
+        runMessageLoopUntil (
+            [&]
+            {
+                stayedLit = stayedLit && rig.isLit (Light::pending);
+                return (juce::int32) (juce::Time::getMillisecondCounter() - until) >= 0;
+            });
+        EXPECT_TRUE (stayedLit);
+        EXPECT_TRUE (processor.isRequestPending());
+        if (synth)
+        {
+            EXPECT_TRUE (synth->getReceived().empty());
+        }
+    }
 }

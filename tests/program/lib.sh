@@ -63,6 +63,16 @@ program_pixel() {
 # told apart by the 1-px outlines drawn at both sides of each, in the colour of the outline at the top-left
 # corner; row 3 lies below the top outline and above the captions.
 program_tab_centres() {
+  program_tab_spans "$1" | awk '{ print int(($1 + $2) / 2) }'
+}
+
+# Prints the inner width of each tab, between its outlines, left to right, as program_tab_centres finds them.
+program_tab_widths() {
+  program_tab_spans "$1" | awk '{ print $2 - $1 - 1 }'
+}
+
+# Prints the first and last x between the outlines of each tab: "left right", one tab a line.
+program_tab_spans() {
   local file=$1 outline width
   outline=$(convert "$file" -crop 1x1+0+0 +repage -depth 8 txt:- | awk 'NR == 2 { print $3 }')
   width=$(identify -format %w "$file")
@@ -72,5 +82,5 @@ program_tab_centres() {
         if (n == 0 || x - last > 3) starts[n++] = x
         ends[n - 1] = x; last = x
       }
-      END { for (i = 0; i + 1 < n; i++) print int((ends[i] + starts[i + 1]) / 2) }'
+      END { for (i = 0; i + 1 < n; i++) print ends[i], starts[i + 1] }'
 }

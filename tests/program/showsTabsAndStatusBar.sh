@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# With an empty settings folder the program opens one 800 x 600 window with five tabs and the status bar's
-# lights; a click on the third tab shows the Settings page; after closing, the settings file holds the
-# window size. Screenshots of the whole screen are left in the work folder to be looked at.
+# With an empty settings folder the program opens one 800 x 600 window with the five tabs in order and the
+# status bar's lights; a click on the third tab shows the Settings page; after closing, the settings file
+# holds the window size. Screenshots of the whole screen are left in the work folder to be looked at.
 set -u
 source "$(dirname "$0")/lib.sh"
 program_start "$1" "$2" "$3"
@@ -15,6 +15,12 @@ import -window root "$work/started.png"
 import -window "$window" "$work/window.png"
 mapfile -t tabs < <(program_tab_centres "$work/window.png")
 [ "${#tabs[@]}" -eq 5 ] || fail "expected five tabs, found ${#tabs[@]} (${tabs[*]})"
+
+# The captions, told apart by the widths they give their tabs: narrowest to widest Settings, Edit Patch,
+# Edit Patch-Setup, Firmware/Backup/Info, Patch/Pattern/Sequence; tabs in another order rank otherwise.
+mapfile -t widths < <(program_tab_widths "$work/window.png")
+order=$(for i in 0 1 2 3 4; do echo "${widths[$i]} $i"; done | sort -n | awk '{ printf "%s", $2 }')
+[ "$order" = "20143" ] || fail "the tab widths (${widths[*]}) do not rank as the five captions do"
 
 # The lights, from the right: pending (orange while lit), then four activity lights (bright or dark green).
 read -r r g b < <(program_pixel "$work/window.png" 792 592)
@@ -43,4 +49,4 @@ settings="$HOME/.config/DuvraEdit/DuvraEdit.settings"
 grep -q '<VALUE name="windowWidth" val="800"/>' "$settings" &&
   grep -q '<VALUE name="windowHeight" val="600"/>' "$settings" ||
   { echo "the settings file does not hold the window size:"; cat "$settings"; exit 1; }
-echo "five tabs, status bar lights, Settings page shown, window size saved"
+echo "five tabs in order, status bar lights, Settings page shown, window size saved"
