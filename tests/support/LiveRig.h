@@ -1,0 +1,125 @@
+#pragma once
+
+#include "MIDIProcessor.h"
+#include "SettingsStore.h"
+#include "support/RecordingOwner.h"
+#include "support/ScriptedDialogs.h"
+#include "support/SimulatedDuvra.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+/** The real worker thread and timer on in-memory ports, with the simulated synthesizer on its ports and a
+    settings store in a folder of its own. The test runs on the message thread and waits with eventually(),
+    which runs the message loop (and so the processor's timer) meanwhile. */
+struct LiveRig
+{
+    using Bytes = std::vector<uint8_t>;
+    static constexpr uint32_t timeoutMs = 30000;
+
+    juce::File root = juce::File::createTempFile ("duvra-live");
+    ScriptedDialogs dialogs;
+    SettingsStore store{ dialogs, root.getChildFile ("DuvraEdit") };
+    InMemoryMidiPorts ports{ &MillisecondClock::getDefault() };
+    SimulatedDuvra synth{ ports };
+    RecordingOwner owner;
+    std::unique_ptr<MIDIProcessor> processor; // last: goes first
+
+    explicit LiveRig (TabIndex tab)
+    {
+        owner.store = &store;
+        owner.tab = tab;
+        processor = std::make_unique<MIDIProcessor> (&owner, ports, MillisecondClock::getDefault(), true);
+        processor->applySettings();
+        openSynthPorts();
+        waitUntilSettled();
+    }
+
+    ~LiveRig()
+    {
+        processor->stop();
+        processor.reset();
+        root.deleteRecursively();
+    }
+
+    /** Lists the ports and opens the synthesizer's in both directions, wherever they are listed. */
+    void openSynthPorts() { openPorts (SimulatedDuvra::defaultPortName, true); }
+
+    /** Lists the ports and opens those of that name in both directions, in the synthesizer or DAW lists. */
+    void openPorts (const juce::String& name, bool isDuvra)
+    {
+        processor->refreshAllDeviceLists();
+        for (const bool isInput : { true, false })
+        {
+            const int rows =
+                isInput ? processor->getNumInputDevices (isDuvra) : processor->getNumOutputDevices (isDuvra);
+            for (int row = 0; row < rows; ++row)
+                if (processor->getDeviceEntry (row, isInput, isDuvra)->name == name)
+                    processor->openDevice (isInput, isDuvra, row);
+        }
+    }
+
+    /** Runs the message loop (the processor's timer) until the condition holds or the time-out passes. */
+    template <typename Predicate> static bool eventually (Predicate&& predicate, uint32_t waitMs = timeoutMs)
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + waitMs;
+        while (! predicate())
+        {
+            if ((int32_t) (deadline - juce::Time::getMillisecondCounter()) < 0)
+                return false;
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        }
+        return true;
+    }
+
+    bool post (RequestType type, const Bytes& data = {})
+    {
+        return eventually ([&] { return processor->postRequest (type, data.data(), (int32_t) data.size()); });
+    }
+
+    bool hasShown (const juce::String& text, PortKind kind = PortKind::duvraIn) const
+    {
+        for (const auto& c : owner.named ("status"))
+            if (c.kind == (int) kind && c.text == text)
+                return true;
+        return false;
+    }
+
+    bool hasShownStart (const juce::String& start, PortKind kind = PortKind::duvraIn) const
+    {
+        for (const auto& c : owner.named ("status"))
+            if (c.kind == (int) kind && c.text.startsWith (start))
+                return true;
+        return false;
+    }
+
+    /** Waits until the synthesizer-input status line has shown the text. */
+    bool statusShown (const juce::String& text)
+    {
+        return eventually ([&] { return hasShown (text); });
+    }
+
+    /** The program sends its own patch after the first status reply, which keeps the link busy for a
+        while (a request refused meanwhile is consumed, not retried). Waits until that is over: the
+        synthesizer holds the program's patch and the paced send has long been due. */
+    void waitUntilSettled()
+    {
+        ASSERT_TRUE (eventually ([&] { return synth.getCurrentPatch() == activeWorkingPatch(); }));
+        const auto busyMs = 20 + 2 * 6000 * 1000 / 33275; // a patch transfer at the default send rate
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (busyMs + 200);
+        owner.calls.clear();
+    }
+
+    /** Posts the request once the mailbox is free and waits for the status line to show the text. */
+    bool requestUntilShown (RequestType type, const juce::String& text, const Bytes& data = {})
+    {
+        return post (type, data) && statusShown (text);
+    }
+
+    Bytes activeWorkingPatch()
+    {
+        Bytes record ((size_t) PatchLayout::recordSize);
+        store.copyWorkingPreset (store.getPresetIndex(), record.data());
+        return record;
+    }
+};
