@@ -9,13 +9,12 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-/** The real worker thread and timer on in-memory ports, with the simulated synthesizer on its ports and a
-    settings store in a folder of its own. The test runs on the message thread and waits with eventually(),
-    which runs the message loop (and so the processor's timer) meanwhile. */
-struct LiveRig
+/** The real worker thread and timer of a processor of the given type on in-memory ports, with the
+    simulated synthesizer on its ports (opened or not) and a settings store in a folder of its own. The test
+    runs on the message thread. */
+template <typename ProcessorType> struct LiveRigOf
 {
     using Bytes = std::vector<uint8_t>;
-    static constexpr uint32_t timeoutMs = 30000;
 
     juce::File root = juce::File::createTempFile ("duvra-live");
     ScriptedDialogs dialogs;
@@ -23,21 +22,22 @@ struct LiveRig
     InMemoryMidiPorts ports{ &MillisecondClock::getDefault() };
     SimulatedDuvra synth{ ports };
     RecordingOwner owner;
-    std::unique_ptr<MIDIProcessor> processor; // last: goes first
+    std::unique_ptr<ProcessorType> processor; // last: goes first
 
-    explicit LiveRig (TabIndex tab)
+    LiveRigOf (TabIndex tab, bool openSynthesizerPorts)
     {
         owner.store = &store;
         owner.tab = tab;
-        processor = std::make_unique<MIDIProcessor> (&owner, ports, MillisecondClock::getDefault(), true);
+        processor = std::make_unique<ProcessorType> (&owner, ports);
         processor->applySettings();
-        openSynthPorts();
-        waitUntilSettled();
+        if (openSynthesizerPorts)
+            openSynthPorts();
     }
 
-    ~LiveRig()
+    ~LiveRigOf()
     {
-        processor->stop();
+        if (processor != nullptr)
+            processor->stop();
         processor.reset();
         root.deleteRecursively();
     }
@@ -58,6 +58,22 @@ struct LiveRig
                     processor->openDevice (isInput, isDuvra, row);
         }
     }
+
+    Bytes activeWorkingPatch()
+    {
+        Bytes record ((size_t) PatchLayout::recordSize);
+        store.copyWorkingPreset (store.getPresetIndex(), record.data());
+        return record;
+    }
+};
+
+/** A live MIDIProcessor with the synthesizer's ports open and the start-up exchange over; it waits with
+    eventually(), which runs the message loop (and so the processor's timer) meanwhile. */
+struct LiveRig : LiveRigOf<MIDIProcessor>
+{
+    static constexpr uint32_t timeoutMs = 30000;
+
+    explicit LiveRig (TabIndex tab) : LiveRigOf (tab, true) { waitUntilSettled(); }
 
     /** Runs the message loop (the processor's timer) until the condition holds or the time-out passes. */
     template <typename Predicate> static bool eventually (Predicate&& predicate, uint32_t waitMs = timeoutMs)
@@ -114,12 +130,5 @@ struct LiveRig
     bool requestUntilShown (RequestType type, const juce::String& text, const Bytes& data = {})
     {
         return post (type, data) && statusShown (text);
-    }
-
-    Bytes activeWorkingPatch()
-    {
-        Bytes record ((size_t) PatchLayout::recordSize);
-        store.copyWorkingPreset (store.getPresetIndex(), record.data());
-        return record;
     }
 };
