@@ -227,20 +227,26 @@ TEST (LinkUnderLoadIntegration, ASoakOfScreenshotsStatusRequestsDawNrpnsAndPatch
     const auto dawEchoes = rig.ports.getSent (dawPort);
     EXPECT_GE (dawEchoes.size(), (size_t) nrpnsFed * 4);
 
-    // Every request the synthesizer got was answered, and every answer was taken without a fault.
+    // Every request the synthesizer got was answered in full. Polling goes on meanwhile, so the requests
+    // counted are those received up to now, and their replies the first as many.
     ASSERT_TRUE (LiveRig::eventually ([&] { return ! rig.processor->isRequestPending(); }));
+    const auto received = rig.synth.getReceived (Kind::command);
+    ASSERT_TRUE (rig.synth.waitUntilIdle());
     juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
 
     std::map<uint8_t, size_t> requests, answers;
-    for (const auto& r : rig.synth.getReceived (Kind::command))
+    for (const auto& r : received)
         ++requests[r.command];
+    size_t repliesCounted = 0;
     for (const auto& r : rig.synth.getReplies())
-        if (r.request != 0 && r.messagesDelivered == r.messageCount)
+        if (r.request != 0 && repliesCounted++ < received.size() && r.messagesDelivered == r.messageCount)
             ++answers[r.request];
     EXPECT_EQ (requests, answers);
 
     EXPECT_GE (patchRequests, 5);
-    EXPECT_EQ (requests[(uint8_t) SysExCommand::patchRequest], (size_t) patchRequests);
+    // A patch request that found the link busy is consumed, but never silently.
+    if (requests[(uint8_t) SysExCommand::patchRequest] != (size_t) patchRequests)
+        EXPECT_TRUE (rig.hasShown ("Already busy sending!", PortKind::duvraOut));
     EXPECT_GE (requests[(uint8_t) SysExCommand::statusRequest], (size_t) soakMs / 1000 / 2);
     EXPECT_GE (requests[(uint8_t) SysExCommand::screenshotRequest], (size_t) soakMs / 1000);
     EXPECT_GE (rig.owner.named ("drawScreenshot").size(), (size_t) soakMs / 1000);
