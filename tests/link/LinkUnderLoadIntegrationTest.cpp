@@ -38,13 +38,15 @@ struct LoadRig : LiveRig
         return texts;
     }
 
-    /** After the synthesizer's ports came back: reopen them and see a patch request answered. */
+    /** After the synthesizer's ports came back: reopen them and see a patch request answered (on the
+        librarian tab: its hand-over is waited for, as a status reply right behind may replace its text). */
     bool replugAndRequestPatch()
     {
         synth.plug();
         openSynthPorts();
         owner.calls.clear();
-        return requestUntilShown (RequestType::requestPatch, "Received patch");
+        return post (RequestType::requestPatch) &&
+               eventually ([&] { return owner.named ("receivePatch").size() == 1; });
     }
 
     /** Waits for the device poll to close the vanished ports and say so. (Only the output's line is sure
@@ -106,7 +108,7 @@ TEST (LinkUnderLoadIntegration, AWholeMemoryReplyAtFullSpeedArrivesWholeOrItsLos
 
     rig.synth.setFeedRate (SimulatedDuvra::defaultFeedRate);
     rig.owner.calls.clear();
-    ASSERT_TRUE (rig.requestUntilShown (RequestType::requestSetupData, "Received setup data"));
+    ASSERT_TRUE (rig.post (RequestType::requestSetupData));
     ASSERT_TRUE (LiveRig::eventually ([&] { return ! rig.owner.named ("saveBulkData").empty(); }));
     EXPECT_EQ (rig.owner.named ("saveBulkData").front().data, rig.synth.getSetup());
 }

@@ -41,11 +41,13 @@ TEST (ReplyDecodingIntegration, ItemsAndBanksOnTheLibrarianTabReachItsReceivers)
 {
     DecodingRig rig (TabIndex::librarian);
 
-    ASSERT_TRUE (rig.requestUntilShown (RequestType::requestPatchBank, "Received patch bank", { 1 }));
+    // Waited for by their hand-overs: a status reply right behind a long one may replace its text before a
+    // tick shows it.
+    ASSERT_TRUE (rig.post (RequestType::requestPatchBank, { 1 }));
     ASSERT_TRUE (DecodingRig::eventually ([&] { return ! rig.owner.named ("receivePatchBank").empty(); }));
     EXPECT_EQ (rig.owner.named ("receivePatchBank")[0].data, rig.synth.getPatchBank (1));
 
-    ASSERT_TRUE (rig.requestUntilShown (RequestType::requestSequence, "Received sequence"));
+    ASSERT_TRUE (rig.post (RequestType::requestSequence));
     ASSERT_TRUE (DecodingRig::eventually ([&] { return ! rig.owner.named ("receiveSequence").empty(); }));
     EXPECT_EQ (rig.owner.named ("receiveSequence")[0].data, rig.synth.getCurrentSequence());
 }
@@ -87,8 +89,8 @@ TEST (ReplyDecodingIntegration, AStatusReplyWithAnotherPatchChecksumBringsTheCur
     ASSERT_TRUE (DecodingRig::eventually (
         [&]
         {
-            return rig.synth.getCurrentPatch() == rig.activeWorkingPatch()
-                   && ! rig.owner.named ("setSynthFirmwareVersion").empty();
+            return rig.synth.getCurrentPatch() == rig.activeWorkingPatch() &&
+                   ! rig.owner.named ("setSynthFirmwareVersion").empty();
         }));
     EXPECT_EQ (rig.owner.named ("setSynthFirmwareVersion").back().kind, 0x00010203);
 }
