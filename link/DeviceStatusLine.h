@@ -13,15 +13,18 @@ struct DeviceStatusLine
 
     char text[maxLength + 1]{};
     bool shown = false; // false: the status bar has not taken this text yet
+    bool held = false;  // the text is a warning that no later text may replace before it was shown
 
     /** Stores the text and marks it new; a text longer than maxLength is not stored and the line keeps
-        its previous text and flag. */
-    bool set (const juce::String& newText) noexcept
+        its previous text and flags, and so does a line whose warning has not been shown yet. A warning
+        (hold) stays until the status bar has taken it. */
+    bool set (const juce::String& newText, bool hold = false) noexcept
     {
         const auto length = newText.getNumBytesAsUTF8();
-        if (length > (size_t) maxLength)
+        if (length > (size_t) maxLength || (held && ! shown))
             return false;
 
+        held = hold;
         std::memcpy (text, newText.toRawUTF8(), length);
         text[length] = 0;
         shown = false;

@@ -303,6 +303,9 @@ void MIDIConnection::closeEntry (PortKind kind, MidiDeviceListEntry* entry)
         }
         closed.reset();
         setStatusLine (kind, kind == PortKind::duvraOut ? closingDuvraOutText : closingText);
+
+        if (kind == PortKind::duvraOut && forEachOpenOutput (true, [] (MidiOutputPort&) {}) == 0)
+            lastDuvraOutputClosed();
     }
 }
 
@@ -318,14 +321,24 @@ void MIDIConnection::handleIncomingMidiMessage (MidiInputPort& source, const juc
     }
 
     auto& fifo = fromDuvra ? duvraInFifo : dawInFifo;
-    bool written;
+    const int queue = fromDuvra ? duvraInQueueLock : dawInQueueLock;
     {
-        const juce::ScopedLock sl (inputQueueLocks[fromDuvra ? duvraInQueueLock : dawInQueueLock]);
-        written = fifo.write (message.getRawData(), message.getRawDataSize());
+        // After a loss nothing is queued until the worker has taken it, so that the loss has one place.
+        const juce::ScopedLock sl (inputQueueLocks[queue]);
+        if (droppedInputMessages[queue].load() > 0 || ! fifo.write (message.getRawData(), message.getRawDataSize()))
+            droppedInputMessages[queue].fetch_add (1);
     }
 
-    if (written)
-        notify();
+    // Woken after a loss too, so that it is reported at once.
+    notify();
+}
+
+int32_t MIDIConnection::takeQueuedBeforeLoss (bool fromDuvra, uint32_t& lost) noexcept
+{
+    const int queue = fromDuvra ? duvraInQueueLock : dawInQueueLock;
+    const juce::ScopedLock sl (inputQueueLocks[queue]);
+    lost = droppedInputMessages[queue].exchange (0);
+    return (fromDuvra ? duvraInFifo : dawInFifo).getNumUsed();
 }
 
 //==============================================================================
@@ -333,6 +346,12 @@ void MIDIConnection::setStatusLine (PortKind kind, const juce::String& text)
 {
     const juce::ScopedLock sl (statusLock);
     statusLines[indexOf (kind)].set (text);
+}
+
+void MIDIConnection::setStatusWarning (PortKind kind, const juce::String& text)
+{
+    const juce::ScopedLock sl (statusLock);
+    statusLines[indexOf (kind)].set (text, true);
 }
 
 juce::String MIDIConnection::getStatusLine (int index) const

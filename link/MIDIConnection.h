@@ -22,9 +22,9 @@
 class MIDIConnection : public MidiInputPortCallback, public juce::Thread
 {
 public:
-    /** A quarter of a second of USB-MIDI at 1 MB/s: a queue of 16 KiB overflowed (and lost reply bytes)
-        whenever the worker was held up for more than 16 ms while a long reply streamed in. */
-    static constexpr int inputQueueSize = 262144;
+    /** Half a second of USB-MIDI at 1 MB/s (and room for a whole patch bank reply): a queue of 16 KiB
+        overflowed, losing reply bytes, whenever the worker was held up for 16 ms while a reply streamed in. */
+    static constexpr int inputQueueSize = 524288;
     static constexpr int editorQueueSize = 1024;
     static constexpr const char* autoConnectMatch = "Duvra-6";
 
@@ -70,8 +70,10 @@ public:
     static juce::StringArray filterPortNames (const juce::StringArray& systemNames, bool isDuvra, bool hideNonDuvra);
 
     //==============================================================================
-    /** Any thread. A text longer than DeviceStatusLine::maxLength bytes is not stored. */
+    /** Any thread. A text longer than DeviceStatusLine::maxLength bytes is not stored. A warning stays,
+        and later texts are not stored, until the status bar has taken it. */
     void setStatusLine (PortKind kind, const juce::String& text);
+    void setStatusWarning (PortKind kind, const juce::String& text);
     /** The text of line 0 to 3, " " for any other index. */
     juce::String getStatusLine (int index) const;
     /** For the status bar: the line's text if it is new since the last take, marking it taken. */
@@ -88,6 +90,10 @@ protected:
     /** Message thread, after a list was rebuilt and its box re-synchronised: the processor repaints the
         Settings page here. */
     virtual void deviceListChanged() {}
+
+    /** Message thread, with no lock held: the last open synthesizer output was closed, and with it went
+        whatever was still queued on it. */
+    virtual void lastDuvraOutputClosed() {}
 
     /** Calls send (MidiOutputPort&) for every open output of the synthesizer or DAW output list, under that
         list's lock so that no output can be closed meanwhile; returns how many there were. send must not
@@ -122,6 +128,12 @@ protected:
     /** Serialise the writes of several input callbacks into duvraInFifo (0) and dawInFifo (1). */
     juce::CriticalSection inputQueueLocks[2];
 
+    /** Worker: the bytes now in the synthesizer (or DAW) input queue, and in lost the messages dropped by
+        it since the last call. Once a message is dropped, every later one is dropped too until this call,
+        so the bytes returned are all that came before the loss, and whatever is queued after them came
+        after it. */
+    int32_t takeQueuedBeforeLoss (bool fromDuvra, uint32_t& lost) noexcept;
+
     /** Filled and swapped by the reply collector. */
     std::vector<uint8_t> receiveBuffers[2];
     std::vector<uint8_t>* collectingReceiveBuffer = &receiveBuffers[0];
@@ -147,6 +159,10 @@ private:
 
     mutable juce::CriticalSection statusLock;
     DeviceStatusLine statusLines[numPortKinds];
+
+    // Counted under inputQueueLocks by the input callbacks, taken by the worker, so that no loss goes
+    // unreported.
+    std::atomic<uint32_t> droppedInputMessages[2]{ {0}, {0} };
 
     std::atomic<bool> duvraOutputOpen{false};
     std::atomic<bool> autoConnectedIn{false}, autoConnectedOut{false};

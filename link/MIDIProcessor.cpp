@@ -9,6 +9,11 @@ namespace
 {
 constexpr const char* noReplyText = "No reply received";
 
+juce::String lostInputText (uint32_t count)
+{
+    return "Input queue full: " + juce::String (count) + " MIDI messages lost";
+}
+
 /** The requests that are one short command, and whether the command carries the request's data byte. */
 struct CommandRequest
 {
@@ -443,9 +448,15 @@ void MIDIProcessor::drainParameterQueue()
 // boundary, whatever the lengths of the messages.
 void MIDIProcessor::drainQueue (ByteFifo& fifo, std::vector<uint8_t>& scratch, MessageSource source)
 {
-    const int taken = fifo.readBlocks (scratch.data(), 1);
+    uint32_t lost = 0;
+    const int taken = source == MessageSource::editor
+                          ? fifo.readBlocks (scratch.data(), 1)
+                          : fifo.read (scratch.data(), takeQueuedBeforeLoss (source == MessageSource::duvra, lost));
     if (taken <= 0)
+    {
+        reportLostInput (source, lost);
         return;
+    }
 
     if (source == MessageSource::duvra)
         lastSynthActivityTime = clock.getMillisecondCounter();
@@ -457,6 +468,26 @@ void MIDIProcessor::drainQueue (ByteFifo& fifo, std::vector<uint8_t>& scratch, M
         if (isMessage)
             handleMessage (juce::MidiMessage (scratch.data() + position, length), source);
         position += length;
+    }
+
+    reportLostInput (source, lost);
+}
+
+// The loss lies right after what was just handled: the transfer being collected is broken, whatever comes
+// next of it is dropped, and the reply that was awaited will not come.
+void MIDIProcessor::reportLostInput (MessageSource source, uint32_t lost)
+{
+    if (lost == 0)
+        return;
+
+    if (source == MessageSource::duvra)
+    {
+        abandonTransferAfterLoss (lostInputText (lost));
+        transferInProgress = false;
+    }
+    else
+    {
+        setStatusWarning (PortKind::dawIn, lostInputText (lost));
     }
 }
 

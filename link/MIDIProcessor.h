@@ -157,6 +157,7 @@ private:
     // Worker.
     void drainQueue (ByteFifo& fifo, std::vector<uint8_t>& scratch, MessageSource source);
     void drainParameterQueue();
+    void reportLostInput (MessageSource source, uint32_t lost);
     void carryOutPendingRequest();
     void perform (RequestType type);
     bool sendRequestCommand (SysExCommand command, uint8_t parameter);

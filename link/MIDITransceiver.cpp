@@ -544,6 +544,14 @@ void MIDITransceiver::collectNrpnPart (int controller, int value)
     }
 }
 
+void MIDITransceiver::lastDuvraOutputClosed()
+{
+    const juce::ScopedLock sl (sendLock);
+    const auto now = clock.getMillisecondCounter();
+    shortSendsBusy.end (now);
+    transferBusy.end (now);
+}
+
 //==============================================================================
 void MIDITransceiver::collectSysExByte (uint8_t byte)
 {
@@ -594,7 +602,7 @@ void MIDITransceiver::collectSysExByte (uint8_t byte)
 
     if (discardedCommand >= 0)
     {
-        if (command == discardedCommand && ! opensTransfer)
+        if ((command == discardedCommand || discardedCommand == anyCommand) && ! opensTransfer)
         {
             buffer.resize (start);
             if (isLast)
@@ -651,7 +659,14 @@ void MIDITransceiver::startFreshTransferAt (size_t messageStart)
     buffer.erase (buffer.begin(), buffer.begin() + (std::ptrdiff_t) messageStart);
 }
 
-void MIDITransceiver::abortTransfer (const char* statusText)
+void MIDITransceiver::abandonTransferAfterLoss (const juce::String& statusText)
+{
+    abortTransfer (statusText);
+    setStatusWarning (PortKind::duvraIn, statusText);
+    discardedCommand = anyCommand;
+}
+
+void MIDITransceiver::abortTransfer (const juce::String& statusText)
 {
     setStatusLine (PortKind::duvraIn, statusText);
 

@@ -125,6 +125,11 @@ protected:
     /** Applies an assembled incoming NRPN to the current patch; the processor supplies it. */
     virtual void applyParameterChange (const ParameterChange& change) = 0;
 
+    /** The paced messages still planned went with the last synthesizer output: nothing is busy any more,
+        so that a request to the synthesizer plugged in again is not refused for the rest of a transfer
+        that will never go out. */
+    void lastDuvraOutputClosed() override;
+
     /** The route codes of routeMessage: where a message goes and which light it raises. */
     enum class RouteCode : int
     {
@@ -157,6 +162,11 @@ protected:
 
     /** Replies that may wait behind one not yet decoded; past that the oldest waiting one is dropped. */
     static constexpr size_t maxWaitingReplies = 4;
+
+    /** Messages of the synthesizer's input were lost before they were collected: the transfer being
+        collected is dropped, with everything up to the next first packet (the lost messages may have held
+        its start or its end), and the status line says so. */
+    void abandonTransferAfterLoss (const juce::String& statusText);
 
     /** The assembler of incoming NRPNs, for CC 99, 98, 6 and 38 from any source; an RPN select (CC 101 or
         100) forgets the parts collected so far. */
@@ -251,7 +261,7 @@ private:
     void describeController (const juce::MidiMessage& message, MessageSource source);
     void handleSysEx (const juce::MidiMessage& message, MessageSource source);
 
-    void abortTransfer (const char* statusText);
+    void abortTransfer (const juce::String& statusText);
     void startFreshTransferAt (size_t messageStart);
 
     static constexpr uint8_t noCachedValue = 255;
@@ -276,6 +286,7 @@ private:
     int64_t sysExMessageStart = -1;
     int transferCommand = -1;
     int discardedCommand = -1;
+    static constexpr int anyCommand = 256; // discardedCommand after a loss: the rest of whatever transfer
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MIDITransceiver)
 };

@@ -46,10 +46,10 @@ struct Receiver
 
     void drain (ByteFifo& fifo, int queue)
     {
-        uint8_t buffer[MIDIConnection::inputQueueSize];
-        const int n = fifo.read (buffer, (int) sizeof (buffer));
+        std::vector<uint8_t> buffer ((size_t) MIDIConnection::inputQueueSize);
+        const int n = fifo.read (buffer.data(), (int) buffer.size());
         auto& bytes = pending[queue];
-        bytes.insert (bytes.end(), buffer, buffer + n);
+        bytes.insert (bytes.end(), buffer.begin(), buffer.begin() + n);
 
         size_t start = 0;
         for (;;)

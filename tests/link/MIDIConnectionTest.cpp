@@ -319,7 +319,7 @@ TEST (MIDIConnection, IncomingBytesLandWholeInTheirKindsQueueAndWakeTheWorker)
     EXPECT_FALSE (rig.connection.duvraInFifo.hasData());
 }
 
-TEST (MIDIConnection, AMessageThatDoesNotFitIsDroppedWholeWithoutWakingTheWorker)
+TEST (MIDIConnection, AMessageThatDoesNotFitIsDroppedWholeAndCountedAndLaterOnesUntilTheWorkerTakesTheLoss)
 {
     Rig rig;
     rig.setPorts (namesOf ({"Duvra-6 A"}));
@@ -338,9 +338,19 @@ TEST (MIDIConnection, AMessageThatDoesNotFitIsDroppedWholeWithoutWakingTheWorker
     const int room = MIDIConnection::inputQueueSize - 1 - 16000;
     rig.connection.wait (0);
 
+    // The worker is woken to report the loss; what would still fit after it is dropped too, so that the
+    // loss lies at one known place: right after the bytes queued when the worker takes it.
     rig.ports.feed ("Duvra-6 A", sysExOfLength (room + 1));
     EXPECT_EQ (rig.connection.duvraInFifo.getNumUsed(), 16000);
-    EXPECT_FALSE (rig.connection.wait (0));
+    EXPECT_TRUE (rig.connection.wait (0));
+    rig.ports.feed ("Duvra-6 A", sysExOfLength (room));
+    EXPECT_EQ (rig.connection.duvraInFifo.getNumUsed(), 16000);
+
+    uint32_t lost = 0;
+    EXPECT_EQ (rig.connection.takeQueuedBeforeLoss (true, lost), 16000);
+    EXPECT_EQ (lost, 2u);
+    EXPECT_EQ (rig.connection.takeQueuedBeforeLoss (true, lost), 16000);
+    EXPECT_EQ (lost, 0u);
 
     rig.ports.feed ("Duvra-6 A", sysExOfLength (room));
     EXPECT_EQ (rig.connection.duvraInFifo.getNumUsed(), 16000 + room);

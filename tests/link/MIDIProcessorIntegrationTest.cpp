@@ -1,4 +1,5 @@
 #include "SettingsStore.h"
+#include "support/LiveRig.h"
 #include "support/PatternedBytes.h"
 #include "support/Eventually.h"
 #include "support/ProcessorRig.h"
@@ -78,44 +79,12 @@ private:
     std::vector<Transfer> transfers;
 };
 
-/** The processor running on real time with the simulated synthesizer on its ports. */
-struct LiveRig
+/** The capturing processor running on real time with the simulated synthesizer on its ports. */
+struct CapturingRig : LiveRigOf<CapturingProcessor>
 {
-    juce::File root = juce::File::createTempFile ("duvra-live");
-    ScriptedDialogs dialogs;
-    SettingsStore store{ dialogs, root.getChildFile ("DuvraEdit") };
-    InMemoryMidiPorts ports{ &MillisecondClock::getDefault() };
-    SimulatedDuvra synth{ ports };
-    RecordingOwner owner;
-    std::unique_ptr<CapturingProcessor> processor; // last: goes first
+    explicit CapturingRig (bool openPorts = true) : LiveRigOf (TabIndex::settings, openPorts) {} // no screenshots
 
-    explicit LiveRig (bool openPorts = true)
-    {
-        owner.store = &store;
-        owner.tab = TabIndex::settings; // no screenshots in between
-        processor = std::make_unique<CapturingProcessor> (&owner, ports);
-        processor->applySettings();
-
-        if (openPorts)
-        {
-            processor->refreshAllDeviceLists();
-            processor->openDevice (true, true, 0);
-            processor->openDevice (false, true, 0);
-        }
-    }
-
-    ~LiveRig()
-    {
-        processor.reset();
-        root.deleteRecursively();
-    }
-
-    Bytes currentPatch()
-    {
-        Bytes record ((size_t) PatchLayout::recordSize);
-        store.copyWorkingPreset (store.getPresetIndex(), record.data());
-        return record;
-    }
+    Bytes currentPatch() { return activeWorkingPatch(); }
 
     template <typename Predicate> static bool eventually (Predicate&& predicate, bool runMessageLoop = false)
     {
@@ -132,7 +101,7 @@ struct LiveRig
 //==============================================================================
 TEST (MIDIProcessorIntegration, APatchRequestReachesTheSynthesizerAndItsReplyIsCollected)
 {
-    LiveRig rig;
+    CapturingRig rig;
     auto patch = rig.currentPatch();
     setRecordName ("Round Trip", patch.data());
     std::array<uint8_t, PatchLayout::checksummedBytes> scratch{};
@@ -174,7 +143,7 @@ TEST (MIDIProcessorIntegration, EveryKindOfDataRequestIsAnsweredIntoTheReceiveBu
         { RequestType::requestStatus, { 3 }, SysExCommand::statusReply, 20 },
     };
 
-    LiveRig rig;
+    CapturingRig rig;
     for (const auto& c : cases)
     {
         ASSERT_TRUE (rig.postWhenFree (c.type, c.data)) << (int) c.type;
@@ -188,10 +157,10 @@ TEST (MIDIProcessorIntegration, EveryKindOfDataRequestIsAnsweredIntoTheReceiveBu
 
 TEST (MIDIProcessorIntegration, TheTimerConnectsAutomaticallyAndAsksForStatusWithTheDisplayBits)
 {
-    LiveRig rig (false);
+    CapturingRig rig (false);
     rig.store.setBoolSetting (SettingId::autoPageChange, true); // automatic connection is on by default
 
-    ASSERT_TRUE (LiveRig::eventually ([&] { return rig.synth.getReceived (Kind::command).size() >= 2; }, true));
+    ASSERT_TRUE (CapturingRig::eventually ([&] { return rig.synth.getReceived (Kind::command).size() >= 2; }, true));
     for (const auto& request : rig.synth.getReceived (Kind::command))
     {
         EXPECT_EQ (request.command, (uint8_t) SysExCommand::statusRequest);
@@ -202,7 +171,7 @@ TEST (MIDIProcessorIntegration, TheTimerConnectsAutomaticallyAndAsksForStatusWit
 
 TEST (MIDIProcessorIntegration, ParameterChangesGoBothWaysAndBothPatchesAgree)
 {
-    LiveRig rig;
+    CapturingRig rig;
     rig.synth.setCurrentPatch (rig.currentPatch());
     auto expected = rig.currentPatch();
     std::array<uint8_t, PatchLayout::checksummedBytes> scratch{};
@@ -217,7 +186,7 @@ TEST (MIDIProcessorIntegration, ParameterChangesGoBothWaysAndBothPatchesAgree)
         ASSERT_TRUE (rig.processor->postRequest (RequestType::queueParameterChange, c));
     }
     ASSERT_TRUE (rig.synth.waitForReceived (Kind::parameterChange, fromPanel.size()));
-    ASSERT_TRUE (LiveRig::eventually ([&] { return rig.currentPatch() == expected; }));
+    ASSERT_TRUE (CapturingRig::eventually ([&] { return rig.currentPatch() == expected; }));
     EXPECT_EQ (rig.synth.getCurrentPatch(), expected);
 
     // Turned on the synthesizer: the current patch follows and the panel is to be refreshed.
@@ -225,14 +194,14 @@ TEST (MIDIProcessorIntegration, ParameterChangesGoBothWaysAndBothPatchesAgree)
     const ParameterChange fromSynth{ 7, 25, 80, 40 };
     applyParameterChangeToRecord (expected.data(), fromSynth, scratch.data());
     rig.synth.sendParameterChange (fromSynth);
-    ASSERT_TRUE (LiveRig::eventually ([&] { return rig.currentPatch() == expected; }));
-    EXPECT_TRUE (LiveRig::eventually ([&] { return rig.processor->panelRefreshPending.load(); }));
+    ASSERT_TRUE (CapturingRig::eventually ([&] { return rig.currentPatch() == expected; }));
+    EXPECT_TRUE (CapturingRig::eventually ([&] { return rig.processor->panelRefreshPending.load(); }));
     EXPECT_EQ (rig.synth.getCurrentPatch(), expected);
 }
 
 TEST (MIDIProcessorIntegration, ProgramChangeAndTheCurrentPatchReachTheSynthesizer)
 {
-    LiveRig rig;
+    CapturingRig rig;
     rig.store.selectPreset (7);
     ASSERT_TRUE (rig.postWhenFree (RequestType::programChange, { 9 }));
     ASSERT_TRUE (rig.postWhenFree (RequestType::sendCurrentPatch));
@@ -247,7 +216,7 @@ TEST (MIDIProcessorIntegration, ProgramChangeAndTheCurrentPatchReachTheSynthesiz
 
 TEST (MIDIProcessorIntegration, StartsAndStopsAHundredTimesWhileTheSynthesizerTalks)
 {
-    LiveRig rig (false);
+    CapturingRig rig (false);
     rig.processor.reset();
 
     for (int run = 0; run < 100; ++run)

@@ -210,6 +210,30 @@ TEST (MIDITransceiverPacing, DawNrpnEndsTheBusyTimeButNoTransferStartsWhileAnoth
     EXPECT_EQ (rig.sent (TransceiverRig::duvraOut).front().dueMs, lastDue + 20);
 }
 
+TEST (MIDITransceiverPacing, ClosingTheLastSynthesizerOutputEndsTheBusyTimeOfATransferThatWentWithIt)
+{
+    // Two synthesizer outputs: the transfer still goes out on the one left open, so it stays busy.
+    TransceiverRig rig;
+    rig.ports.setOutputs ({ TransceiverRig::duvraOut, TransceiverRig::dawOut, "Duvra-6 Out 2" });
+    rig.transceiver.refreshAllDeviceLists();
+    rig.transceiver.openDevice (false, true, 1);
+    uint8_t record[PatchLayout::recordSize];
+    fillPatchRecord (record);
+    ASSERT_EQ (rig.transceiver.sendPatch (0, record), 5394u);
+
+    rig.transceiver.closeDevice (false, true, 0);
+    EXPECT_TRUE (rig.transceiver.sendCommand (SysExCommand::patchRequest, 0));
+
+    // The last one pulled: nothing of the transfer can go out any more, and a port opened again is free.
+    rig.ports.setOutputs ({ TransceiverRig::duvraOut, TransceiverRig::dawOut });
+    rig.transceiver.refreshAllDeviceLists();
+    rig.transceiver.openDevice (false, true, 0);
+    rig.ports.clearSent();
+    EXPECT_FALSE (rig.transceiver.sendCommand (SysExCommand::patchRequest, 0));
+    EXPECT_EQ (rig.sent (TransceiverRig::duvraOut).size(), 1u);
+    EXPECT_EQ (rig.transceiver.sendPatch (0, record), 5394u);
+}
+
 TEST (MIDITransceiverPacing, BackToBackTransfersFollowEachOtherWhole)
 {
     TransceiverRig rig;

@@ -1,9 +1,4 @@
-#include "MIDIProcessor.h"
-#include "SettingsStore.h"
-#include "support/Eventually.h"
-#include "support/RecordingOwner.h"
-#include "support/ScriptedDialogs.h"
-#include "support/SimulatedDuvra.h"
+#include "support/LiveRig.h"
 
 #include <gtest/gtest.h>
 
@@ -14,85 +9,10 @@ namespace
 {
 using Bytes = std::vector<uint8_t>;
 using Kind = ReceivedMessage::Kind;
-constexpr uint32_t timeoutMs = 30000;
 
-struct DecodingRig
+struct DecodingRig : LiveRig
 {
-    juce::File root = juce::File::createTempFile ("duvra-decode");
-    ScriptedDialogs dialogs;
-    SettingsStore store { dialogs, root.getChildFile ("DuvraEdit") };
-    InMemoryMidiPorts ports { &MillisecondClock::getDefault() };
-    SimulatedDuvra synth { ports };
-    RecordingOwner owner;
-    std::unique_ptr<MIDIProcessor> processor; // last: goes first
-
-    explicit DecodingRig (TabIndex tab)
-    {
-        owner.store = &store;
-        owner.tab = tab;
-        processor = std::make_unique<MIDIProcessor> (&owner, ports, MillisecondClock::getDefault(), true);
-        processor->applySettings();
-        processor->refreshAllDeviceLists();
-        processor->openDevice (true, true, 0);
-        processor->openDevice (false, true, 0);
-        waitUntilSettled();
-    }
-
-    ~DecodingRig()
-    {
-        processor->stop();
-        processor.reset();
-        root.deleteRecursively();
-    }
-
-    /** Runs the message loop (the processor's timer) until the condition holds or the time-out passes. */
-    template <typename Predicate> static bool eventually (Predicate&& predicate)
-    {
-        return ::eventually (std::forward<Predicate> (predicate), true, timeoutMs);
-    }
-
-    bool post (RequestType type, const Bytes& data = {})
-    {
-        return eventually ([&] { return processor->postRequest (type, data.data(), (int32_t) data.size()); });
-    }
-
-    bool hasShown (const juce::String& text) const
-    {
-        for (const auto& c : owner.named ("status"))
-            if (c.kind == (int) PortKind::duvraIn && c.text == text)
-                return true;
-        return false;
-    }
-
-    /** Waits until the synthesizer-input status line has shown the text. */
-    bool statusShown (const juce::String& text)
-    {
-        return eventually ([&] { return hasShown (text); });
-    }
-
-    /** The program sends its own patch after the first status reply, which keeps the link busy for a
-        while (a request refused meanwhile is consumed, not retried). Waits until that is over: the
-        synthesizer holds the program's patch and the paced send has long been due. */
-    void waitUntilSettled()
-    {
-        ASSERT_TRUE (eventually ([&] { return synth.getCurrentPatch() == activeWorkingPatch(); }));
-        const auto busyMs = 20 + 2 * 6000 * 1000 / 33275; // a patch transfer at the default send rate
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (busyMs + 200);
-        owner.calls.clear();
-    }
-
-    /** Posts the request once the mailbox is free and waits for the status line to show the text. */
-    bool requestUntilShown (RequestType type, const juce::String& text, const Bytes& data = {})
-    {
-        return post (type, data) && statusShown (text);
-    }
-
-    Bytes activeWorkingPatch()
-    {
-        Bytes record ((size_t) PatchLayout::recordSize);
-        store.copyWorkingPreset (store.getPresetIndex(), record.data());
-        return record;
-    }
+    using LiveRig::LiveRig;
 
     Bytes namedPatch (const juce::String& name)
     {
@@ -121,11 +41,13 @@ TEST (ReplyDecodingIntegration, ItemsAndBanksOnTheLibrarianTabReachItsReceivers)
 {
     DecodingRig rig (TabIndex::librarian);
 
-    ASSERT_TRUE (rig.requestUntilShown (RequestType::requestPatchBank, "Received patch bank", { 1 }));
+    // Waited for by their hand-overs: a status reply right behind a long one may replace its text before a
+    // tick shows it.
+    ASSERT_TRUE (rig.post (RequestType::requestPatchBank, { 1 }));
     ASSERT_TRUE (DecodingRig::eventually ([&] { return ! rig.owner.named ("receivePatchBank").empty(); }));
     EXPECT_EQ (rig.owner.named ("receivePatchBank")[0].data, rig.synth.getPatchBank (1));
 
-    ASSERT_TRUE (rig.requestUntilShown (RequestType::requestSequence, "Received sequence"));
+    ASSERT_TRUE (rig.post (RequestType::requestSequence));
     ASSERT_TRUE (DecodingRig::eventually ([&] { return ! rig.owner.named ("receiveSequence").empty(); }));
     EXPECT_EQ (rig.owner.named ("receiveSequence")[0].data, rig.synth.getCurrentSequence());
 }
@@ -167,8 +89,8 @@ TEST (ReplyDecodingIntegration, AStatusReplyWithAnotherPatchChecksumBringsTheCur
     ASSERT_TRUE (DecodingRig::eventually (
         [&]
         {
-            return rig.synth.getCurrentPatch() == rig.activeWorkingPatch()
-                   && ! rig.owner.named ("setSynthFirmwareVersion").empty();
+            return rig.synth.getCurrentPatch() == rig.activeWorkingPatch() &&
+                   ! rig.owner.named ("setSynthFirmwareVersion").empty();
         }));
     EXPECT_EQ (rig.owner.named ("setSynthFirmwareVersion").back().kind, 0x00010203);
 }

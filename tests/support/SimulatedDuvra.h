@@ -35,6 +35,14 @@ public:
 
     static constexpr const char* defaultPortName = "Duvra-6 MIDI 1";
     static constexpr double usbMidiBytesPerSecond = 1.0e6;
+
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    // A sanitizer build's worker is many times slower than the program's and cannot keep up with a long
+    // reply at USB speed; there replies come at a quarter of it, so that its tests are about the link.
+    static constexpr double defaultFeedRate = usbMidiBytesPerSecond / 4;
+#else
+    static constexpr double defaultFeedRate = usbMidiBytesPerSecond;
+#endif
     static constexpr double asFastAsPossible = 0.0;
     static constexpr uint32_t defaultFirmwareVersion = SimulatedDuvraMemory::defaultFirmwareVersion;
     static constexpr int anyReply = -1;
@@ -75,10 +83,13 @@ public:
         half-read transfer. */
     void plug();
     void unplug();
-    bool isPlugged() const { return plugged.load(); }
+    bool isPlugged() const
+    {
+        return plugged.load();
+    }
 
     /** Bytes per second at which reply messages are fed, in bursts of at most a millisecond's worth;
-        asFastAsPossible feeds them back to back. By default usbMidiBytesPerSecond. */
+        asFastAsPossible feeds them back to back. By default defaultFeedRate. */
     void setFeedRate (double bytesPerSecond);
 
     /** The channel it listens on, 1..16: channel messages of other channels, and SysEx whose channel byte
@@ -194,7 +205,7 @@ private:
     std::shared_ptr<Inbox> inbox;
     std::atomic<bool> plugged{ false };
     std::atomic<bool> readerResetPending{ false }; // set by unplug, taken by the worker before it reads on
-    std::atomic<double> feedRate{ usbMidiBytesPerSecond };
+    std::atomic<double> feedRate{ defaultFeedRate };
     std::atomic<int> listeningChannel{ omni };
 
     // The worker's own: the reader, the NRPN parts and the pacing clock.

@@ -15,6 +15,7 @@ public:
     using MIDIConnection::dawInFifo;
     using MIDIConnection::duvraInFifo;
     using MIDIConnection::forEachOpenOutput;
+    using MIDIConnection::takeQueuedBeforeLoss;
 
     std::function<void (TestConnection&)> body;
     std::atomic<int> listChanges{0};
