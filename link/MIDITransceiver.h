@@ -186,7 +186,6 @@ protected:
     std::deque<std::pair<uint8_t, std::vector<uint8_t>>> waitingReplies; // worker only
     uint8_t replyCommand = 0;
     bool transferInProgress = false;
-    int32_t patchResendCount = 0;
 
     MillisecondClock& clock;
 
