@@ -17,8 +17,8 @@ struct SilentDialogs : public UserDialogs
     {
         return false;
     }
-    juce::File chooseFileToOpen (const juce::String&, const juce::File&, const juce::String&) override { return {}; }
-    juce::File chooseFileToSave (const juce::String&, const juce::File&, const juce::String&) override { return {}; }
+    juce::File chooseFileToOpen (const FileRequest&) override { return {}; }
+    juce::File chooseFileToSave (const FileRequest&) override { return {}; }
 };
 
 // Plain stdio: the framework's file writes sync to disk, which would make every run take milliseconds.

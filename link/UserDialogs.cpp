@@ -21,16 +21,27 @@ bool JuceUserDialogs::askOkCancel (const juce::String& title, const juce::String
                                                cancelText, nullptr, nullptr);
 }
 
-juce::File JuceUserDialogs::chooseFileToOpen (const juce::String& title, const juce::File& start,
-                                              const juce::String& patterns)
+juce::File JuceUserDialogs::chooseFileToOpen (const FileRequest& request)
 {
-    juce::FileChooser chooser (title, start, patterns);
-    return chooser.browseForFileToOpen() ? chooser.getResult() : juce::File();
+    return choose (request, false);
 }
 
-juce::File JuceUserDialogs::chooseFileToSave (const juce::String& title, const juce::File& start,
-                                              const juce::String& patterns)
+juce::File JuceUserDialogs::chooseFileToSave (const FileRequest& request)
 {
-    juce::FileChooser chooser (title, start, patterns);
-    return chooser.browseForFileToSave (false) ? chooser.getResult() : juce::File();
+    return choose (request, true);
+}
+
+juce::File JuceUserDialogs::choose (const FileRequest& request, bool saving)
+{
+    using Flags = juce::FileBrowserComponent::FileChooserFlags;
+    const int flags = (saving ? Flags::saveMode | Flags::warnAboutOverwriting : Flags::openMode) | Flags::canSelectFiles;
+
+    juce::WildcardFileFilter filter (request.patterns, {}, request.description);
+    juce::FileBrowserComponent browser (flags, request.start, &filter, nullptr);
+    juce::FileChooserDialogBox box (request.title, request.instructions, browser, saving, juce::Colour (0xFF555555));
+
+    if (! box.show (600, 500))
+        return {};
+
+    return browser.getSelectedFile (0);
 }

@@ -17,11 +17,18 @@ public:
     virtual bool askOkCancel (const juce::String& title, const juce::String& message,
                               const juce::String& okText = "OK", const juce::String& cancelText = "Cancel") = 0;
 
-    /** Modal file choosers; an empty File when the user cancels. */
-    virtual juce::File chooseFileToOpen (const juce::String& title, const juce::File& start,
-                                         const juce::String& patterns) = 0;
-    virtual juce::File chooseFileToSave (const juce::String& title, const juce::File& start,
-                                         const juce::String& patterns) = 0;
+    /** What a file chooser shows: its title and instructions, the file or folder it starts at, and the
+        wildcard patterns ("*.patch") with their description ("Patch file"). */
+    struct FileRequest
+    {
+        juce::String title, instructions;
+        juce::File start;
+        juce::String patterns, description;
+    };
+
+    /** Modal file choosers; an empty File when the user cancels. Saving asks before overwriting a file. */
+    virtual juce::File chooseFileToOpen (const FileRequest& request) = 0;
+    virtual juce::File chooseFileToSave (const FileRequest& request) = 0;
 
     /** The program's own modal JUCE boxes and choosers. */
     static UserDialogs& getDefault();
@@ -33,8 +40,9 @@ public:
     void showWarning (const juce::String& title, const juce::String& message, const juce::String& buttonText) override;
     bool askOkCancel (const juce::String& title, const juce::String& message, const juce::String& okText,
                       const juce::String& cancelText) override;
-    juce::File chooseFileToOpen (const juce::String& title, const juce::File& start,
-                                 const juce::String& patterns) override;
-    juce::File chooseFileToSave (const juce::String& title, const juce::File& start,
-                                 const juce::String& patterns) override;
+    juce::File chooseFileToOpen (const FileRequest& request) override;
+    juce::File chooseFileToSave (const FileRequest& request) override;
+
+private:
+    static juce::File choose (const FileRequest& request, bool saving);
 };

@@ -12,6 +12,7 @@ public:
     struct Shown
     {
         juce::String kind, title, message;
+        FileRequest file{}; // what a chooser was asked to show
     };
 
     std::vector<Shown> shown;
@@ -34,15 +35,15 @@ public:
         return answer;
     }
 
-    juce::File chooseFileToOpen (const juce::String& title, const juce::File&, const juce::String&) override
+    juce::File chooseFileToOpen (const FileRequest& request) override
     {
-        shown.push_back ({ "open", title, {} });
+        shown.push_back ({ "open", request.title, request.instructions, request });
         return nextFile();
     }
 
-    juce::File chooseFileToSave (const juce::String& title, const juce::File&, const juce::String&) override
+    juce::File chooseFileToSave (const FileRequest& request) override
     {
-        shown.push_back ({ "save", title, {} });
+        shown.push_back ({ "save", request.title, request.instructions, request });
         return nextFile();
     }
 
