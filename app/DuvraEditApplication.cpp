@@ -24,14 +24,13 @@ void DuvraEditApplication::systemRequestedQuit()
     quit();
 }
 
-void DuvraEditApplication::anotherInstanceStarted (const juce::String&)
-{
-}
+void DuvraEditApplication::anotherInstanceStarted (const juce::String&) {}
 
-DuvraEditApplication::MainWindow::MainWindow (const juce::String& name)
-    : DocumentWindow (name,
-                      juce::Desktop::getInstance().getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-                      DocumentWindow::allButtons)
+DuvraEditApplication::MainWindow::MainWindow (const juce::String& name) :
+    DocumentWindow (
+        name,
+        juce::Desktop::getInstance().getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+        DocumentWindow::allButtons)
 {
     setUsingNativeTitleBar (true);
     setContentOwned (new HoldingWindowComponent(), true);

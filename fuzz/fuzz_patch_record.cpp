@@ -16,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (wasOld && std::memcmp (record.data(), patchRecordTag, 4) == 0 && ! isValidPatchRecord (record.data()))
         __builtin_trap(); // an upgraded record with the right tag must be valid
     for (int entry = -2; entry < 26; ++entry)
-        setMappingEntry (record.data() + PatchLayout::mappingOffset, entry, getMappingEntry (record.data() + PatchLayout::mappingOffset, entry) + 1);
+        setMappingEntry (record.data() + PatchLayout::mappingOffset, entry,
+                         getMappingEntry (record.data() + PatchLayout::mappingOffset, entry) + 1);
     return 0;
 }

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-ByteFifo::ByteFifo (int32_t size)
-    : capacity (std::max<int32_t> (size, 1)),
-      buffer (new uint8_t[(size_t) std::max<int32_t> (size, 1)]())
+ByteFifo::ByteFifo (int32_t size) :
+    capacity (std::max<int32_t> (size, 1)), buffer (new uint8_t[(size_t) std::max<int32_t> (size, 1)]())
 {
 }
 

@@ -36,7 +36,7 @@ private:
     void take (uint8_t* dest, int32_t count) noexcept;
 
     const int32_t capacity;
-    std::atomic<int32_t> readPos { 0 };
-    std::atomic<int32_t> writePos { 0 };
+    std::atomic<int32_t> readPos{ 0 };
+    std::atomic<int32_t> writePos{ 0 };
     std::unique_ptr<uint8_t[]> buffer;
 };

@@ -14,13 +14,13 @@ struct BuiltInBank
     int size;
 };
 
-const std::array<BuiltInBank, FactoryBanks::numBanks> builtInBanks{{
-    {BinaryData::FactoryBank1_bpatch, BinaryData::FactoryBank1_bpatchSize},
-    {BinaryData::FactoryBank2_bpatch, BinaryData::FactoryBank2_bpatchSize},
-    {BinaryData::FactoryBank3_bpatch, BinaryData::FactoryBank3_bpatchSize},
-    {BinaryData::FactoryBank4_bpatch, BinaryData::FactoryBank4_bpatchSize},
-    {BinaryData::FactoryBank5_bpatch, BinaryData::FactoryBank5_bpatchSize},
-}};
+const std::array<BuiltInBank, FactoryBanks::numBanks> builtInBanks{ {
+    { BinaryData::FactoryBank1_bpatch, BinaryData::FactoryBank1_bpatchSize },
+    { BinaryData::FactoryBank2_bpatch, BinaryData::FactoryBank2_bpatchSize },
+    { BinaryData::FactoryBank3_bpatch, BinaryData::FactoryBank3_bpatchSize },
+    { BinaryData::FactoryBank4_bpatch, BinaryData::FactoryBank4_bpatchSize },
+    { BinaryData::FactoryBank5_bpatch, BinaryData::FactoryBank5_bpatchSize },
+} };
 } // namespace
 
 namespace FactoryBanks

@@ -53,7 +53,7 @@ public:
 
     void startBackgroundThread() override
     {
-        if (!running)
+        if (! running)
         {
             device->startBackgroundThread();
             running = true;
@@ -88,7 +88,7 @@ std::unique_ptr<MidiInputPort> JuceMidiPortSystem::openInput (const juce::String
         return nullptr;
 
     auto port = std::make_unique<JuceInputPort> (callback);
-    if (!port->open (identifier))
+    if (! port->open (identifier))
         return nullptr;
     return port;
 }

@@ -61,7 +61,7 @@ bool MIDIConnection::isDuvraPortName (const juce::String& name)
 
 juce::StringArray MIDIConnection::filterPortNames (const juce::StringArray& systemNames, bool isDuvra, bool hide)
 {
-    if (!hide)
+    if (! hide)
         return systemNames;
 
     juce::StringArray kept;
@@ -90,7 +90,7 @@ void MIDIConnection::refreshDeviceList (bool isInput, bool isDuvra)
     const auto names =
         filterPortNames (isInput ? ports.getInputNames() : ports.getOutputNames(), isDuvra, hideNonDuvra);
 
-    if (!hasDeviceListChanged (names, isInput, isDuvra))
+    if (! hasDeviceListChanged (names, isInput, isDuvra))
         return;
 
     closeVanishedDevices (names, isInput, isDuvra);
@@ -131,7 +131,7 @@ void MIDIConnection::closeVanishedDevices (const juce::StringArray& names, bool 
     {
         const juce::ScopedLock sl (list.getLock());
         for (int i = list.size(); --i >= 0;)
-            if (!names.contains (list.getObjectPointerUnchecked (i)->name))
+            if (! names.contains (list.getObjectPointerUnchecked (i)->name))
                 vanished.add (list.getObjectPointerUnchecked (i));
     }
 
@@ -189,7 +189,7 @@ void MIDIConnection::syncListBox (bool isInput, bool isDuvra)
 void MIDIConnection::setAutoConnect (bool shouldConnect) noexcept
 {
     autoConnect = shouldConnect;
-    if (!shouldConnect)
+    if (! shouldConnect)
     {
         autoConnectedIn = false;
         autoConnectedOut = false;
@@ -215,7 +215,7 @@ void MIDIConnection::connectAutomatically (bool isInput)
 
     // The box's own selection handling closes the rows it drops and opens the chosen one.
     juce::SparseSet<int> only;
-    only.addRange ({row, row + 1});
+    only.addRange ({ row, row + 1 });
     getListBox (isInput, true)->setSelectedRows (only, juce::sendNotification);
     done = true;
 }
@@ -274,7 +274,7 @@ void MIDIConnection::closeEntry (PortKind kind, MidiDeviceListEntry* entry)
         duvraOutputOpen = false;
 
     const bool holdsPort = entry != nullptr && (isInput ? entry->input != nullptr : entry->output != nullptr);
-    if (!holdsPort)
+    if (! holdsPort)
     {
         setStatusLine (kind, removedText);
         return;
@@ -356,7 +356,7 @@ void MIDIConnection::setStatusWarning (PortKind kind, const juce::String& text)
 
 juce::String MIDIConnection::getStatusLine (int index) const
 {
-    if (!juce::isPositiveAndBelow (index, numPortKinds))
+    if (! juce::isPositiveAndBelow (index, numPortKinds))
         return " ";
 
     char text[sizeof (DeviceStatusLine::text)];
@@ -369,7 +369,7 @@ juce::String MIDIConnection::getStatusLine (int index) const
 
 bool MIDIConnection::takeNewStatusLine (int index, juce::String& text)
 {
-    if (!juce::isPositiveAndBelow (index, numPortKinds))
+    if (! juce::isPositiveAndBelow (index, numPortKinds))
         return false;
 
     char copy[sizeof (DeviceStatusLine::text)];

@@ -119,11 +119,11 @@ protected:
 
     DeviceList deviceLists[numPortKinds];
 
-    ByteFifo duvraInFifo{inputQueueSize};
-    ByteFifo dawInFifo{inputQueueSize};
-    ByteFifo editorMidiFifo{editorQueueSize};
-    ByteFifo parameterFifo{editorQueueSize};
-    ByteFifo spareFifo{editorQueueSize}; // never written; the timer drains it
+    ByteFifo duvraInFifo{ inputQueueSize };
+    ByteFifo dawInFifo{ inputQueueSize };
+    ByteFifo editorMidiFifo{ editorQueueSize };
+    ByteFifo parameterFifo{ editorQueueSize };
+    ByteFifo spareFifo{ editorQueueSize }; // never written; the timer drains it
 
     /** Serialise the writes of several input callbacks into duvraInFifo (0) and dawInFifo (1). */
     juce::CriticalSection inputQueueLocks[2];
@@ -162,12 +162,12 @@ private:
 
     // Counted under inputQueueLocks by the input callbacks, taken by the worker, so that no loss goes
     // unreported.
-    std::atomic<uint32_t> droppedInputMessages[2]{ {0}, {0} };
+    std::atomic<uint32_t> droppedInputMessages[2]{ { 0 }, { 0 } };
 
-    std::atomic<bool> duvraOutputOpen{false};
-    std::atomic<bool> autoConnectedIn{false}, autoConnectedOut{false};
-    std::atomic<bool> hideNonDuvra{true};
-    std::atomic<bool> autoConnect{false};
+    std::atomic<bool> duvraOutputOpen{ false };
+    std::atomic<bool> autoConnectedIn{ false }, autoConnectedOut{ false };
+    std::atomic<bool> hideNonDuvra{ true };
+    std::atomic<bool> autoConnect{ false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MIDIConnection)
 };

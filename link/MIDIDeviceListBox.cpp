@@ -55,11 +55,11 @@ void MIDIDeviceListBox::selectedRowsChanged (int)
 
     // All closings before any opening, each in ascending row order.
     for (int i = 0; i < lastSelectedRows.size(); ++i)
-        if (!current.contains (lastSelectedRows[i]))
+        if (! current.contains (lastSelectedRows[i]))
             connection.closeDevice (isInput, isDuvra, lastSelectedRows[i]);
 
     for (int i = 0; i < current.size(); ++i)
-        if (!lastSelectedRows.contains (current[i]))
+        if (! lastSelectedRows.contains (current[i]))
             connection.openDevice (isInput, isDuvra, current[i]);
 
     lastSelectedRows = current;
@@ -70,7 +70,7 @@ void MIDIDeviceListBox::syncSelectedRows (const juce::ReferenceCountedArray<Midi
     juce::SparseSet<int> openRows;
     for (int row = 0; row < entries.size(); ++row)
         if (entries.getObjectPointerUnchecked (row)->isOpen())
-            openRows.addRange ({row, row + 1});
+            openRows.addRange ({ row, row + 1 });
 
     lastSelectedRows = openRows;
     const juce::ScopedValueSetter<bool> guard (resynchronising, true);

@@ -2,8 +2,8 @@
 
 #include "HandOverKind.h"
 #include "MIDITransceiver.h"
-#include "ReplyDecoder.h"
 #include "ProcessorOwner.h"
+#include "ReplyDecoder.h"
 #include "RequestType.h"
 #include "SettingsListener.h"
 
@@ -205,8 +205,8 @@ private:
     std::vector<uint8_t> parameterScratch, editorScratch, duvraInScratch, dawInScratch, spareScratch;
     std::array<uint8_t, PatchLayout::recordSize> patchCopy{};
 
-    DecoderLink decoderLink { *this };
-    ReplyDecoder decoder { decoderLink };
+    DecoderLink decoderLink{ *this };
+    ReplyDecoder decoder{ decoderLink };
     bool replyHeld = false; // a complete transfer waits for the hand-over slot
 
     bool screenshotRetryPending = false;

@@ -62,7 +62,7 @@ constexpr FieldRule threeWayAt (int offset)
 
 constexpr RuleTable makeGlobalRules()
 {
-    RuleTable t {};
+    RuleTable t{};
     for (int k = 0; k < numGlobalUnits; ++k)
     {
         const int lfo = globalLfoOffset + globalLfoStride * k;
@@ -93,7 +93,7 @@ constexpr RuleTable makeGlobalRules()
 
 constexpr RuleTable makeBlockRules()
 {
-    RuleTable t {};
+    RuleTable t{};
     const int eg = blockEgOffset;
     t[1] = limited (Store::mainValue, blockMainValueOffset, -signedMax, signedMax);
     t[5] = limited (Store::int16, blockEgDepthOffset, -signedMax, signedMax);

@@ -10,7 +10,7 @@ constexpr uint32_t crcPolynomial = 0x04C11DB7u;
 
 constexpr std::array<uint32_t, 256> makeCrcTable() noexcept
 {
-    std::array<uint32_t, 256> table {};
+    std::array<uint32_t, 256> table{};
     for (uint32_t i = 0; i < 256; ++i)
     {
         uint32_t value = i << 24;
@@ -175,7 +175,8 @@ void upgradePatchRecord (uint8_t* record) noexcept
 
     for (int k = 0; k < PatchLayout::numGlobalUnits; ++k)
     {
-        auto& shape = record[PatchLayout::globalEgOffset + PatchLayout::globalEgStride * k + PatchLayout::globalEgShapeByte];
+        auto& shape =
+            record[PatchLayout::globalEgOffset + PatchLayout::globalEgStride * k + PatchLayout::globalEgShapeByte];
         shape = shapeFromThreeWay (shape);
     }
     for (int b = 0; b < PatchLayout::numBlocks; ++b)

@@ -20,7 +20,7 @@ constexpr uint32_t currentVersion = 3;
 constexpr int versionClearedByteOffset = 37;
 
 constexpr int globalSectionOffset = 28; // 28..207
-constexpr int globalLfoOffset = 44; // + 8k, k = 0..3
+constexpr int globalLfoOffset = 44;     // + 8k, k = 0..3
 constexpr int globalLfoStride = 8;
 constexpr int globalEgOffset = 76; // + 20k, k = 0..3
 constexpr int globalEgStride = 20;
@@ -96,7 +96,10 @@ constexpr int numMappingEntries = 24;
 
 constexpr int checksummedBytes = recordSize - nameOffset; // 4088
 
-constexpr int blockStart (int block) noexcept { return firstBlockOffset + blockSize * block; }
+constexpr int blockStart (int block) noexcept
+{
+    return firstBlockOffset + blockSize * block;
+}
 } // namespace PatchLayout
 
 namespace PatternLayout
@@ -116,9 +119,9 @@ namespace BankLayout
 constexpr int patchesPerBank = 50;
 constexpr int patternsPerBank = 8;
 constexpr int sequencesPerBank = 8;
-constexpr int patchBankSize = PatchLayout::recordSize * patchesPerBank;          // 204800
-constexpr int patternBankSize = PatternLayout::recordSize * patternsPerBank;     // 16384
-constexpr int sequenceBankSize = SequenceLayout::recordSize * sequencesPerBank;  // 425984
+constexpr int patchBankSize = PatchLayout::recordSize * patchesPerBank;         // 204800
+constexpr int patternBankSize = PatternLayout::recordSize * patternsPerBank;    // 16384
+constexpr int sequenceBankSize = SequenceLayout::recordSize * sequencesPerBank; // 425984
 } // namespace BankLayout
 
 /** The "dpa5" tag of a patch record, as it stands in bytes 0..3. */

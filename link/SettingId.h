@@ -44,25 +44,25 @@ struct SettingDefinition
 
 constexpr int numSettings = 17;
 
-constexpr std::array<SettingDefinition, numSettings> settingDefinitions{{
-    {SettingId::hideNonDuvra, "hideNonDuvra", SettingType::boolean, 1, "", true},
-    {SettingId::forwardSysExToDaw, "forwardSysExtoDAW", SettingType::boolean, 0, "", true},
-    {SettingId::pluginGuiSize, "pluginGUIsize", SettingType::integer, 3, "", false},
-    {SettingId::windowWidth, "windowWidth", SettingType::integer, 800, "", false},
-    {SettingId::windowHeight, "windowHeight", SettingType::integer, 600, "", false},
-    {SettingId::bgColour, "bgColour", SettingType::text, 0, "dddddd", false},
-    {SettingId::screenShotColour, "screenShotColour", SettingType::integer, 0, "", false},
-    {SettingId::defaultPath, "defaultPath", SettingType::text, 0, "", false},
-    {SettingId::toolTips, "toolTips", SettingType::boolean, 1, "", false},
-    {SettingId::thruEnabled, "thruEnabled", SettingType::boolean, 0, "", true},
-    {SettingId::midiSendRate, "MIDIsendRate", SettingType::integer, 3, "", true},
-    {SettingId::autoConnectDuvra, "autoConnectDuvra", SettingType::boolean, 1, "", true},
-    {SettingId::liveScreenshot, "liveScreenshot", SettingType::boolean, 0, "", true},
-    {SettingId::autoPageChange, "autoPageChange", SettingType::boolean, 0, "", true},
-    {SettingId::presetPatchNumber, "presetPatchNumber", SettingType::integer, 0, "", false},
-    {SettingId::showOnlyMonitor, "showOnlyMonitor", SettingType::boolean, 0, "", true},
-    {SettingId::midiBasicChannel, "midiBasicChannel", SettingType::integer, 1, "", false},
-}};
+constexpr std::array<SettingDefinition, numSettings> settingDefinitions{ {
+    { SettingId::hideNonDuvra, "hideNonDuvra", SettingType::boolean, 1, "", true },
+    { SettingId::forwardSysExToDaw, "forwardSysExtoDAW", SettingType::boolean, 0, "", true },
+    { SettingId::pluginGuiSize, "pluginGUIsize", SettingType::integer, 3, "", false },
+    { SettingId::windowWidth, "windowWidth", SettingType::integer, 800, "", false },
+    { SettingId::windowHeight, "windowHeight", SettingType::integer, 600, "", false },
+    { SettingId::bgColour, "bgColour", SettingType::text, 0, "dddddd", false },
+    { SettingId::screenShotColour, "screenShotColour", SettingType::integer, 0, "", false },
+    { SettingId::defaultPath, "defaultPath", SettingType::text, 0, "", false },
+    { SettingId::toolTips, "toolTips", SettingType::boolean, 1, "", false },
+    { SettingId::thruEnabled, "thruEnabled", SettingType::boolean, 0, "", true },
+    { SettingId::midiSendRate, "MIDIsendRate", SettingType::integer, 3, "", true },
+    { SettingId::autoConnectDuvra, "autoConnectDuvra", SettingType::boolean, 1, "", true },
+    { SettingId::liveScreenshot, "liveScreenshot", SettingType::boolean, 0, "", true },
+    { SettingId::autoPageChange, "autoPageChange", SettingType::boolean, 0, "", true },
+    { SettingId::presetPatchNumber, "presetPatchNumber", SettingType::integer, 0, "", false },
+    { SettingId::showOnlyMonitor, "showOnlyMonitor", SettingType::boolean, 0, "", true },
+    { SettingId::midiBasicChannel, "midiBasicChannel", SettingType::integer, 1, "", false },
+} };
 
 constexpr bool settingTableIsInIdOrder() noexcept
 {

@@ -26,7 +26,7 @@ bool parseInteger (const juce::String& text, int& result)
 {
     const auto trimmed = text.trim();
     const auto digits = trimmed.startsWithChar ('-') || trimmed.startsWithChar ('+') ? trimmed.substring (1) : trimmed;
-    if (digits.isEmpty() || digits.length() > 10 || !digits.containsOnly ("0123456789"))
+    if (digits.isEmpty() || digits.length() > 10 || ! digits.containsOnly ("0123456789"))
         return false;
     const auto value = trimmed.getLargeIntValue();
     if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
@@ -45,7 +45,7 @@ bool parseBool (const juce::String& text, bool& result)
         return true;
     }
     int number = 0;
-    if (!parseInteger (trimmed, number))
+    if (! parseInteger (trimmed, number))
         return false;
     result = number != 0;
     return true;
@@ -62,7 +62,7 @@ SettingsStore::SettingsStore (UserDialogs& dialogsToUse, const juce::File& setti
     dialogs (dialogsToUse), storedPresets ((size_t) bankSize), workingPresets ((size_t) bankSize)
 {
     // Presets: the first factory bank until the bank file is read.
-    if (!FactoryBanks::copyUpgradedBank (0, storedPresets.data()))
+    if (! FactoryBanks::copyUpgradedBank (0, storedPresets.data()))
         jassertfalse;
     workingPresets = storedPresets;
 
@@ -149,7 +149,7 @@ juce::String SettingsStore::getStringSetting (SettingId id) const
     const auto* definition = findSettingDefinition (id);
     if (definition == nullptr || definition->type != SettingType::text)
         return {};
-    if (!userSettings->containsKey (definition->key))
+    if (! userSettings->containsKey (definition->key))
         return definition->defaultText;
     return userSettings->getValue (definition->key);
 }
@@ -228,7 +228,7 @@ void SettingsStore::takeSnapshotIfActive (int index) noexcept
 
 bool SettingsStore::copyPreset (const std::vector<uint8_t>& copies, int index, uint8_t* destination) const
 {
-    if (!isPresetIndex (index))
+    if (! isPresetIndex (index))
         return false;
     const juce::ScopedLock sl (presetLock);
     std::memcpy (destination, copies.data() + (size_t) (recordSize * index), (size_t) recordSize);
@@ -247,7 +247,7 @@ bool SettingsStore::copyStoredPreset (int index, uint8_t* destination) const
 
 bool SettingsStore::isPresetEdited (int index) const
 {
-    if (!isPresetIndex (index))
+    if (! isPresetIndex (index))
         return false;
     const juce::ScopedLock sl (presetLock);
     return std::memcmp (workingRecord (index), storedRecord (index), (size_t) recordSize) != 0;
@@ -255,7 +255,7 @@ bool SettingsStore::isPresetEdited (int index) const
 
 void SettingsStore::selectPreset (int index)
 {
-    if (!isPresetIndex (index))
+    if (! isPresetIndex (index))
         return;
     {
         const juce::ScopedLock sl (presetLock);
@@ -275,7 +275,7 @@ void SettingsStore::updatePresetModified()
 
 void SettingsStore::storePreset (int index)
 {
-    if (!isPresetIndex (index))
+    if (! isPresetIndex (index))
         return;
     const juce::ScopedLock sl (presetLock);
     std::memcpy (storedRecord (index), workingRecord (index), (size_t) recordSize);
@@ -285,7 +285,7 @@ void SettingsStore::storePreset (int index)
 
 void SettingsStore::restorePreset (int index)
 {
-    if (!isPresetIndex (index))
+    if (! isPresetIndex (index))
         return;
     const juce::ScopedLock sl (presetLock);
     std::memcpy (workingRecord (index), storedRecord (index), (size_t) recordSize);
@@ -296,7 +296,7 @@ void SettingsStore::restorePreset (int index)
 
 bool SettingsStore::setPresetFromData (int index, const uint8_t* data)
 {
-    if (!isPresetIndex (index) || data == nullptr || !isValidPatchRecord (data))
+    if (! isPresetIndex (index) || data == nullptr || ! isValidPatchRecord (data))
         return false;
     const juce::ScopedLock sl (presetLock);
     std::memcpy (workingRecord (index), data, (size_t) recordSize);
@@ -315,10 +315,10 @@ bool SettingsStore::setActivePresetFromData (const uint8_t* data)
 
 void SettingsStore::renamePreset (int index, const uint8_t* name16)
 {
-    if (!isPresetIndex (index) || name16 == nullptr)
+    if (! isPresetIndex (index) || name16 == nullptr)
         return;
     const juce::ScopedLock sl (presetLock);
-    for (auto* record : {workingRecord (index), storedRecord (index)})
+    for (auto* record : { workingRecord (index), storedRecord (index) })
     {
         copyPrintableName (name16, record);
         stampPatchRecord (crcScratch.data(), record);
@@ -335,7 +335,7 @@ void SettingsStore::renameActivePreset (const uint8_t* name16)
 
 juce::String SettingsStore::getPresetName (int index) const
 {
-    if (!isPresetIndex (index))
+    if (! isPresetIndex (index))
         return "?";
     const juce::ScopedLock sl (presetLock);
     return patchRecordName (storedRecord (index));
@@ -350,7 +350,7 @@ juce::String SettingsStore::getActivePresetName() const
 bool SettingsStore::pollChanged()
 {
     const juce::ScopedLock sl (presetLock);
-    if (!bankChanged.load() && presetModified.load() == lastPolledModified)
+    if (! bankChanged.load() && presetModified.load() == lastPolledModified)
         return false;
     lastPolledModified = presetModified.load();
     bankChanged = false;
@@ -360,7 +360,7 @@ bool SettingsStore::pollChanged()
 //==============================================================================
 bool SettingsStore::loadPresetBank()
 {
-    if (bankFile == juce::File() || !bankFile.existsAsFile())
+    if (bankFile == juce::File() || ! bankFile.existsAsFile())
         return false;
 
     if (bankFile.getSize() != bankSize)
@@ -374,7 +374,7 @@ bool SettingsStore::loadPresetBank()
     juce::MemoryBlock contents;
     {
         juce::FileInputStream in (bankFile);
-        if (!in.openedOk())
+        if (! in.openedOk())
             return false;
         in.readIntoMemoryBlock (contents, bankSize + 1);
     }
@@ -403,7 +403,7 @@ bool SettingsStore::savePresetBank()
         std::memcpy (bank.data(), storedPresets.data(), (size_t) bankSize);
     }
 
-    if (bankFile == juce::File() || !bankFile.getParentDirectory().createDirectory())
+    if (bankFile == juce::File() || ! bankFile.getParentDirectory().createDirectory())
     {
         dialogs.showWarning (errorTitle, openErrorText);
         return false;
@@ -415,7 +415,7 @@ bool SettingsStore::savePresetBank()
     bool written = false;
     {
         juce::FileOutputStream out (temporary.getFile(), outputBufferSize);
-        if (!out.openedOk())
+        if (! out.openedOk())
         {
             dialogs.showWarning (errorTitle, openErrorText);
             return false;

@@ -125,11 +125,11 @@ private:
     std::vector<uint8_t> storedPresets, workingPresets; // numPresets records each, never resized
     juce::File bankFile;
     std::array<uint8_t, PatchLayout::checksummedBytes> crcScratch{};
-    std::atomic<bool> bankChanged{true}, presetModified{false};
+    std::atomic<bool> bankChanged{ true }, presetModified{ false };
     bool lastPolledModified = false;
     std::array<uint8_t, PatchLayout::recordSize> activeSnapshot{};
-    std::atomic<int> presetIndex{0};
-    std::atomic<SettingsListener*> processor{nullptr};
+    std::atomic<int> presetIndex{ 0 };
+    std::atomic<SettingsListener*> processor{ nullptr };
     juce::CriticalSection presetLock;
 
     juce::PropertiesFile::Options options;

@@ -97,21 +97,21 @@ struct ShortCommandText
 };
 
 constexpr ShortCommandText shortCommandTexts[] = {
-    {SysExCommand::bulkData, "bulk FLASH data cmd"},
-    {SysExCommand::infoRequest, "Info request"},
-    {SysExCommand::setupRequest, "global setup data cmd"},
-    {SysExCommand::screenshotRequest, "bitmap cmd"},
-    {SysExCommand::statusRequest, "Status request"},
-    {SysExCommand::patchRequest, "get patch cmd"},
-    {SysExCommand::patchBankRequest, "get bank patches cmd"},
-    {SysExCommand::patternRequest, "get pattern cmd"},
-    {SysExCommand::patternBankRequest, "get patterns bank cmd"},
-    {SysExCommand::sequenceRequest, "get sequence cmd"},
-    {SysExCommand::sequenceBankRequest, "get sequence bank cmd"},
+    { SysExCommand::bulkData, "bulk FLASH data cmd" },
+    { SysExCommand::infoRequest, "Info request" },
+    { SysExCommand::setupRequest, "global setup data cmd" },
+    { SysExCommand::screenshotRequest, "bitmap cmd" },
+    { SysExCommand::statusRequest, "Status request" },
+    { SysExCommand::patchRequest, "get patch cmd" },
+    { SysExCommand::patchBankRequest, "get bank patches cmd" },
+    { SysExCommand::patternRequest, "get pattern cmd" },
+    { SysExCommand::patternBankRequest, "get patterns bank cmd" },
+    { SysExCommand::sequenceRequest, "get sequence cmd" },
+    { SysExCommand::sequenceBankRequest, "get sequence bank cmd" },
 };
 
 // Screenshot run-length codes 0..6 (bits 0..2 of a code nibble); 7 is a literal byte.
-constexpr uint8_t screenCodeValues[7] = {0x00, 0xFF, 0x0F, 0xF0, 0x10, 0x01, 0x11};
+constexpr uint8_t screenCodeValues[7] = { 0x00, 0xFF, 0x0F, 0xF0, 0x10, 0x01, 0x11 };
 constexpr uint8_t screenLiteralCode = 7;
 constexpr uint8_t screenRepeatBit = 0x08;
 } // namespace

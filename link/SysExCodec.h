@@ -14,7 +14,7 @@ namespace SysExFrame
 {
 constexpr uint8_t start = 0xF0;
 constexpr uint8_t end = 0xF7;
-constexpr uint8_t manufacturerId[3] = {0x00, 0x35, 0x4A};
+constexpr uint8_t manufacturerId[3] = { 0x00, 0x35, 0x4A };
 constexpr uint8_t duvraModelId = 6;
 
 constexpr int manufacturerOffset = 1;

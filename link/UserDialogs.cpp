@@ -34,7 +34,8 @@ juce::File JuceUserDialogs::chooseFileToSave (const FileRequest& request)
 juce::File JuceUserDialogs::choose (const FileRequest& request, bool saving)
 {
     using Flags = juce::FileBrowserComponent::FileChooserFlags;
-    const int flags = (saving ? Flags::saveMode | Flags::warnAboutOverwriting : Flags::openMode) | Flags::canSelectFiles;
+    const int flags =
+        (saving ? Flags::saveMode | Flags::warnAboutOverwriting : Flags::openMode) | Flags::canSelectFiles;
 
     juce::WildcardFileFilter filter (request.patterns, {}, request.description);
     juce::FileBrowserComponent browser (flags, request.start, &filter, nullptr);

@@ -14,8 +14,8 @@ public:
                               const juce::String& buttonText = "OK") = 0;
 
     /** A modal box with the warning icon and two buttons; true when the first was pressed. */
-    virtual bool askOkCancel (const juce::String& title, const juce::String& message,
-                              const juce::String& okText = "OK", const juce::String& cancelText = "Cancel") = 0;
+    virtual bool askOkCancel (const juce::String& title, const juce::String& message, const juce::String& okText = "OK",
+                              const juce::String& cancelText = "Cancel") = 0;
 
     /** What a file chooser shows: its title and instructions, the file or folder it starts at, and the
         wildcard patterns ("*.patch") with their description ("Patch file"). */

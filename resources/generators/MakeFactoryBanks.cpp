@@ -37,7 +37,7 @@ void makeInitialisedPatch (int bank, int patch, uint8_t* record, uint8_t* scratc
     for (int k = 0; k < PatchLayout::numGlobalUnits; ++k)
     {
         uint8_t* eg = record + PatchLayout::globalEgOffset + PatchLayout::globalEgStride * k;
-        for (int offset : {PatchLayout::egAttackOffset, PatchLayout::egDecayOffset, PatchLayout::egReleaseOffset})
+        for (int offset : { PatchLayout::egAttackOffset, PatchLayout::egDecayOffset, PatchLayout::egReleaseOffset })
             writeInt32 (eg + offset, ResponseCurves::longestTimeCode);
     }
 
@@ -63,7 +63,7 @@ int main (int argc, char* argv[])
     }
 
     const juce::File folder (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
-    if (!folder.createDirectory())
+    if (! folder.createDirectory())
     {
         std::fprintf (stderr, "cannot create %s\n", folder.getFullPathName().toRawUTF8());
         return 1;
@@ -78,7 +78,7 @@ int main (int argc, char* argv[])
             makeInitialisedPatch (bank, patch, bankData.data() + PatchLayout::recordSize * (patch - 1), scratch.data());
 
         const auto file = folder.getChildFile ("FactoryBank" + juce::String (bank) + ".bpatch");
-        if (!file.replaceWithData (bankData.data(), bankData.size()))
+        if (! file.replaceWithData (bankData.data(), bankData.size()))
         {
             std::fprintf (stderr, "cannot write %s\n", file.getFullPathName().toRawUTF8());
             return 1;

@@ -26,7 +26,7 @@ TEST (ByteFifo, RefusedWriteStoresNothingUntilSpaceIsFreed)
     EXPECT_FALSE (fifo.write (second, 4));
     EXPECT_EQ (fifo.getNumUsed(), 4);
 
-    uint8_t out[8] {};
+    uint8_t out[8]{};
     EXPECT_EQ (fifo.read (out, 1), 1);
     EXPECT_EQ (out[0], 1);
     EXPECT_TRUE (fifo.write (second, 4));
@@ -38,7 +38,7 @@ TEST (ByteFifo, RefusedWriteStoresNothingUntilSpaceIsFreed)
 TEST (ByteFifo, WrapAroundKeepsOrder)
 {
     ByteFifo fifo (10);
-    uint8_t out[16] {};
+    uint8_t out[16]{};
     const uint8_t a[7] = { 1, 2, 3, 4, 5, 6, 7 };
     ASSERT_TRUE (fifo.write (a, 7));
     ASSERT_EQ (fifo.read (out, 6), 6);
@@ -55,7 +55,7 @@ TEST (ByteFifo, ReadBlocksTakesWholeBlocksOnly)
     ByteFifo fifo (64);
     uint8_t data[10];
     std::iota (data, data + 10, 0);
-    uint8_t out[64] {};
+    uint8_t out[64]{};
 
     ASSERT_TRUE (fifo.write (data, 3));
     EXPECT_EQ (fifo.readBlocks (out, 4), 0);
@@ -71,7 +71,7 @@ TEST (ByteFifo, ReadBlocksTakesWholeBlocksOnly)
 TEST (ByteFifo, EmptyQueueAndBadArguments)
 {
     ByteFifo fifo (16);
-    uint8_t out[16] {};
+    uint8_t out[16]{};
     EXPECT_FALSE (fifo.hasData());
     EXPECT_EQ (fifo.readBlocks (out, 4), 0);
     EXPECT_TRUE (fifo.write (out, 0));
@@ -92,20 +92,22 @@ TEST (ByteFifo, TwoThreadsPassWholeChunksInOrder)
     ByteFifo fifo (257);
     constexpr int numChunks = 20000;
 
-    std::thread producer ([&fifo] {
-        std::mt19937 rng (42);
-        uint8_t chunk[64];
-        uint8_t counter = 0;
-        for (int i = 0; i < numChunks; ++i)
+    std::thread producer (
+        [&fifo]
         {
-            const int len = 2 + (int) (rng() % 62);
-            chunk[0] = (uint8_t) len;
-            for (int j = 1; j < len; ++j)
-                chunk[j] = counter++;
-            while (! fifo.write (chunk, len))
-                std::this_thread::yield();
-        }
-    });
+            std::mt19937 rng (42);
+            uint8_t chunk[64];
+            uint8_t counter = 0;
+            for (int i = 0; i < numChunks; ++i)
+            {
+                const int len = 2 + (int) (rng() % 62);
+                chunk[0] = (uint8_t) len;
+                for (int j = 1; j < len; ++j)
+                    chunk[j] = counter++;
+                while (! fifo.write (chunk, len))
+                    std::this_thread::yield();
+            }
+        });
 
     std::vector<uint8_t> received;
     received.reserve (numChunks * 64);

@@ -82,7 +82,7 @@ TEST (FactoryBanks, UpgradedRecordsAreValidVersionThreeAndAlreadyAtTheirResetVal
 TEST (FactoryBanks, NumbersOutsideTheFiveBanksGiveNothing)
 {
     std::vector<uint8_t> destination ((size_t) BankLayout::patchBankSize, 0xAB);
-    for (int bank : {-1, FactoryBanks::numBanks, 1000})
+    for (int bank : { -1, FactoryBanks::numBanks, 1000 })
     {
         EXPECT_EQ (FactoryBanks::getBankData (bank), nullptr);
         EXPECT_TRUE (FactoryBanks::getBankName (bank).isEmpty());

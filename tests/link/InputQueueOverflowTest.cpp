@@ -13,7 +13,8 @@ using Bytes = std::vector<uint8_t>;
 /** A patch bank reply: large enough that one fits the input queue and a second overflows it. */
 std::vector<Bytes> bankReplyMessages (const Bytes& bank)
 {
-    return SynthSysExFramer ((uint8_t) SysExCommand::patchBankData).frameMessages (SynthSysExFramer::withChecksum (bank));
+    return SynthSysExFramer ((uint8_t) SysExCommand::patchBankData)
+        .frameMessages (SynthSysExFramer::withChecksum (bank));
 }
 
 size_t totalSize (const std::vector<Bytes>& messages)

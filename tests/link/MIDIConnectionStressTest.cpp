@@ -9,7 +9,7 @@
 namespace
 {
 constexpr int numFeeders = 4;
-const char* const portNames[numFeeders] = {"Duvra-6 A", "Duvra-6 B", "Keys 1", "Keys 2"};
+const char* const portNames[numFeeders] = { "Duvra-6 A", "Duvra-6 B", "Keys 1", "Keys 2" };
 constexpr int maxMessageLength = 60;
 
 /** F0 7D feeder seq(3 bytes) payload... F7, every payload byte derived from seq, so that a torn or
@@ -34,13 +34,13 @@ struct Receiver
 {
     std::vector<int> received[numFeeders];
     std::vector<uint8_t> pending[2];
-    std::atomic<int> count{0};
-    std::atomic<bool> failed{false};
+    std::atomic<int> count{ 0 };
+    std::atomic<bool> failed{ false };
     juce::String failure;
 
     void fail (const juce::String& why)
     {
-        if (!failed.exchange (true))
+        if (! failed.exchange (true))
             failure = why;
     }
 
@@ -94,7 +94,7 @@ TEST (MIDIConnectionStress, InputsFedFromSeveralThreadsWhileListsChangeLoseAndTe
     Receiver receiver;
     std::vector<int> delivered[numFeeders];
     std::atomic<int> deliveredCount[numFeeders]{};
-    std::atomic<bool> stopFeeding{false};
+    std::atomic<bool> stopFeeding{ false };
     {
         TestConnection connection (ports);
         MIDIDeviceListBox dawIn ("DAW in", connection, true, false);
@@ -104,7 +104,7 @@ TEST (MIDIConnectionStress, InputsFedFromSeveralThreadsWhileListsChangeLoseAndTe
 
         connection.body = [&receiver] (TestConnection& self)
         {
-            while (!self.threadShouldExit())
+            while (! self.threadShouldExit())
             {
                 receiver.drain (self.duvraInFifo, 0);
                 receiver.drain (self.dawInFifo, 1);
@@ -121,10 +121,10 @@ TEST (MIDIConnectionStress, InputsFedFromSeveralThreadsWhileListsChangeLoseAndTe
                 {
                     std::mt19937 rng ((unsigned) f);
                     const auto& fifo = f < 2 ? connection.duvraInFifo : connection.dawInFifo;
-                    for (int seq = 0; !stopFeeding && seq < (1 << 21); ++seq)
+                    for (int seq = 0; ! stopFeeding && seq < (1 << 21); ++seq)
                     {
                         // Stay well clear of a full queue: a drop there is by design, not a loss.
-                        while (fifo.getNumUsed() > MIDIConnection::inputQueueSize / 2 && !stopFeeding)
+                        while (fifo.getNumUsed() > MIDIConnection::inputQueueSize / 2 && ! stopFeeding)
                             std::this_thread::yield();
                         const int length = 7 + (int) (rng() % (maxMessageLength - 6));
                         if (ports.feed (portNames[f], makeMessage (f, seq, length)) > 0)
@@ -147,7 +147,7 @@ TEST (MIDIConnectionStress, InputsFedFromSeveralThreadsWhileListsChangeLoseAndTe
         };
         const auto deadline = juce::Time::getMillisecondCounter() + 60000;
         std::mt19937 rng (99);
-        for (int step = 0; (step < 2000 || !everyFeederBusy()) && juce::Time::getMillisecondCounter() < deadline;
+        for (int step = 0; (step < 2000 || ! everyFeederBusy()) && juce::Time::getMillisecondCounter() < deadline;
              ++step)
         {
             std::this_thread::yield();
@@ -171,7 +171,7 @@ TEST (MIDIConnectionStress, InputsFedFromSeveralThreadsWhileListsChangeLoseAndTe
                     juce::SparseSet<int> rows;
                     for (int row = 0; row < 2; ++row)
                         if ((rng() & 3) != 0)
-                            rows.addRange ({row, row + 1});
+                            rows.addRange ({ row, row + 1 });
                     connection.getListBox (true, isDuvra)->setSelectedRows (rows, juce::sendNotification);
                     break;
                 }
@@ -188,7 +188,7 @@ TEST (MIDIConnectionStress, InputsFedFromSeveralThreadsWhileListsChangeLoseAndTe
         int total = 0;
         for (auto& d : delivered)
             total += (int) d.size();
-        for (int waited = 0; receiver.count < total && !receiver.failed && waited < 20000; ++waited)
+        for (int waited = 0; receiver.count < total && ! receiver.failed && waited < 20000; ++waited)
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
 
         connection.stopThread (10000);

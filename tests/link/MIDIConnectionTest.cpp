@@ -11,7 +11,7 @@ juce::SparseSet<int> rowsOf (std::initializer_list<int> rows)
 {
     juce::SparseSet<int> set;
     for (auto row : rows)
-        set.addRange ({row, row + 1});
+        set.addRange ({ row, row + 1 });
     return set;
 }
 
@@ -32,11 +32,11 @@ void select (TestConnection& connection, bool isInput, bool isDuvra, std::initia
 /** Ports and a connection with all four list boxes, the DAW ones owned here as the Settings tab would. */
 struct Rig
 {
-    ManualClock clock{5000};
-    InMemoryMidiPorts ports{&clock};
-    TestConnection connection{ports};
-    MIDIDeviceListBox dawInBox{"DAW in", connection, true, false};
-    MIDIDeviceListBox dawOutBox{"DAW out", connection, false, false};
+    ManualClock clock{ 5000 };
+    InMemoryMidiPorts ports{ &clock };
+    TestConnection connection{ ports };
+    MIDIDeviceListBox dawInBox{ "DAW in", connection, true, false };
+    MIDIDeviceListBox dawOutBox{ "DAW out", connection, false, false };
 
     Rig() { connection.setDawListBoxes (&dawInBox, &dawOutBox); }
     ~Rig() { connection.setDawListBoxes (nullptr, nullptr); }
@@ -66,9 +66,9 @@ TEST (MIDIConnection, DuvraPortNamesNeedTheWholeWordInItsOwnCase)
     {
         const char* name;
         bool isDuvra;
-    } cases[] = {{"Duvra-6 MIDI 1", true}, {"Duvra", true},   {"USB (Duvra) 2", true}, {"Duvra_6", true},
-                 {"MyDuvra", false},       {"Duvra6", false}, {"duvra-6", false},      {"DUVRA-6", false},
-                 {"Loop A", false},        {"", false}};
+    } cases[] = { { "Duvra-6 MIDI 1", true }, { "Duvra", true },   { "USB (Duvra) 2", true }, { "Duvra_6", true },
+                  { "MyDuvra", false },       { "Duvra6", false }, { "duvra-6", false },      { "DUVRA-6", false },
+                  { "Loop A", false },        { "", false } };
 
     for (const auto& c : cases)
         EXPECT_EQ (MIDIConnection::isDuvraPortName (c.name), c.isDuvra) << c.name;
@@ -76,14 +76,14 @@ TEST (MIDIConnection, DuvraPortNamesNeedTheWholeWordInItsOwnCase)
 
 TEST (MIDIConnection, ListsAreFilteredByHideNonDuvraInSystemOrder)
 {
-    const auto system = namesOf ({"MyDuvra", "Duvra-6 MIDI 1", "Duvra6", "duvra-6", "Loop A"});
+    const auto system = namesOf ({ "MyDuvra", "Duvra-6 MIDI 1", "Duvra6", "duvra-6", "Loop A" });
     const struct
     {
         bool hide;
         juce::StringArray duvra, daw;
     } cases[] = {
-        {true, namesOf ({"Duvra-6 MIDI 1"}), namesOf ({"MyDuvra", "Duvra6", "duvra-6", "Loop A"})},
-        {false, system, system},
+        { true, namesOf ({ "Duvra-6 MIDI 1" }), namesOf ({ "MyDuvra", "Duvra6", "duvra-6", "Loop A" }) },
+        { false, system, system },
     };
 
     for (const auto& c : cases)
@@ -91,7 +91,7 @@ TEST (MIDIConnection, ListsAreFilteredByHideNonDuvraInSystemOrder)
         Rig rig;
         rig.connection.setHideNonDuvra (c.hide);
         rig.setPorts (system);
-        for (const bool isInput : {true, false})
+        for (const bool isInput : { true, false })
         {
             EXPECT_EQ (rig.connection.namesOf (isInput, true), c.duvra) << c.hide << isInput;
             EXPECT_EQ (rig.connection.namesOf (isInput, false), c.daw) << c.hide << isInput;
@@ -102,18 +102,18 @@ TEST (MIDIConnection, ListsAreFilteredByHideNonDuvraInSystemOrder)
 TEST (MIDIConnection, SwitchingHideNonDuvraOffListsAPortTwiceWithEntriesOfItsOwn)
 {
     Rig rig;
-    rig.setPorts (namesOf ({"Duvra-6 A", "Keys"}));
-    select (rig.connection, true, true, {0});
+    rig.setPorts (namesOf ({ "Duvra-6 A", "Keys" }));
+    select (rig.connection, true, true, { 0 });
 
     rig.connection.setHideNonDuvra (false);
     rig.connection.refreshAllDeviceLists();
-    select (rig.connection, true, false, {0});
+    select (rig.connection, true, false, { 0 });
 
     // One port open twice: a message from it reaches both queues, each by the entry that delivered it.
     EXPECT_EQ (rig.ports.getNumOpen (true, "Duvra-6 A"), 2);
-    EXPECT_EQ (rig.ports.feed ("Duvra-6 A", {0x90, 60, 100}), 2);
-    EXPECT_EQ (drain (rig.connection.duvraInFifo), (std::vector<uint8_t>{0x90, 60, 100}));
-    EXPECT_EQ (drain (rig.connection.dawInFifo), (std::vector<uint8_t>{0x90, 60, 100}));
+    EXPECT_EQ (rig.ports.feed ("Duvra-6 A", { 0x90, 60, 100 }), 2);
+    EXPECT_EQ (drain (rig.connection.duvraInFifo), (std::vector<uint8_t>{ 0x90, 60, 100 }));
+    EXPECT_EQ (drain (rig.connection.dawInFifo), (std::vector<uint8_t>{ 0x90, 60, 100 }));
 }
 
 //==============================================================================
@@ -121,18 +121,18 @@ TEST (MIDIConnection, AutomaticConnectionTakesTheFirstCaseSensitiveMatchOncePerS
 {
     Rig rig;
     rig.connection.setHideNonDuvra (false);
-    rig.setPorts (namesOf ({"DUVRA-6", "Duvra-6x Port", "Duvra-6 B"}));
-    select (rig.connection, true, true, {2}); // the user's own choice, replaced below
+    rig.setPorts (namesOf ({ "DUVRA-6", "Duvra-6x Port", "Duvra-6 B" }));
+    select (rig.connection, true, true, { 2 }); // the user's own choice, replaced below
     ASSERT_EQ (rig.ports.getNumOpen (true, "Duvra-6 B"), 1);
 
     rig.connection.setAutoConnect (true);
     rig.connection.refreshAllDeviceLists();
-    for (const bool isInput : {true, false})
+    for (const bool isInput : { true, false })
     {
         EXPECT_EQ (rig.ports.getNumOpen (isInput, "Duvra-6x Port"), 1) << isInput;
         EXPECT_EQ (rig.ports.getNumOpen (isInput, "Duvra-6 B"), 0) << isInput;
         EXPECT_EQ (rig.ports.getNumOpened (isInput, "DUVRA-6"), 0) << isInput;
-        EXPECT_EQ (rig.connection.getListBox (isInput, true)->getSelectedRows(), rowsOf ({1})) << isInput;
+        EXPECT_EQ (rig.connection.getListBox (isInput, true)->getSelectedRows(), rowsOf ({ 1 })) << isInput;
     }
     EXPECT_TRUE (rig.connection.isDuvraOutputOpen());
     EXPECT_EQ (rig.connection.getStatusLine (indexOf (PortKind::duvraOut)), "Opened device.");
@@ -156,11 +156,11 @@ TEST (MIDIConnection, AutomaticConnectionIsTriedAtEveryRefreshUntilAPortMatches)
 {
     Rig rig;
     rig.connection.setAutoConnect (true);
-    rig.setPorts (namesOf ({"Duvra Five"}));
+    rig.setPorts (namesOf ({ "Duvra Five" }));
     rig.connection.refreshAllDeviceLists();
     EXPECT_EQ (rig.ports.getNumOpened (true, "Duvra Five"), 0);
 
-    rig.setPorts (namesOf ({"Duvra Five", "Duvra-6 MIDI 1"}));
+    rig.setPorts (namesOf ({ "Duvra Five", "Duvra-6 MIDI 1" }));
     EXPECT_EQ (rig.ports.getNumOpen (true, "Duvra-6 MIDI 1"), 1);
     EXPECT_EQ (rig.ports.getNumOpen (false, "Duvra-6 MIDI 1"), 1);
 }
@@ -174,27 +174,27 @@ TEST (MIDIConnection, UnpluggingAnOpenPortClosesAndRemovesItAndTheSelectionFollo
         const char* gone;
         const char* kept;
         const char* text;
-    } cases[] = {{PortKind::duvraOut, "Duvra-6 A", "Duvra-6 B", "Closing device."},
-                 {PortKind::dawOut, "Loop A", "Loop B", "Closing device"},
-                 {PortKind::duvraIn, "Duvra-6 A", "Duvra-6 B", "Closing device"},
-                 {PortKind::dawIn, "Loop A", "Loop B", "Closing device"}};
+    } cases[] = { { PortKind::duvraOut, "Duvra-6 A", "Duvra-6 B", "Closing device." },
+                  { PortKind::dawOut, "Loop A", "Loop B", "Closing device" },
+                  { PortKind::duvraIn, "Duvra-6 A", "Duvra-6 B", "Closing device" },
+                  { PortKind::dawIn, "Loop A", "Loop B", "Closing device" } };
 
     for (const auto& c : cases)
     {
         const bool isInput = isInputKind (c.kind), isDuvra = isDuvraKind (c.kind);
         Rig rig;
-        rig.setPorts (namesOf ({c.gone, c.kept}));
-        select (rig.connection, isInput, isDuvra, {0, 1});
+        rig.setPorts (namesOf ({ c.gone, c.kept }));
+        select (rig.connection, isInput, isDuvra, { 0, 1 });
         ASSERT_EQ (rig.numOpen (c.kind, c.gone), 1);
         const auto keptPort = rig.connection.getDeviceEntry (1, isInput, isDuvra);
 
-        rig.setPorts (namesOf ({c.kept}));
+        rig.setPorts (namesOf ({ c.kept }));
         EXPECT_EQ (rig.numOpen (c.kind, c.gone), 0) << c.text;
         EXPECT_EQ (rig.connection.getStatusLine (indexOf (c.kind)), c.text);
-        EXPECT_EQ (rig.connection.namesOf (isInput, isDuvra), namesOf ({c.kept}));
+        EXPECT_EQ (rig.connection.namesOf (isInput, isDuvra), namesOf ({ c.kept }));
         EXPECT_EQ (rig.connection.getDeviceEntry (0, isInput, isDuvra), keptPort);
         EXPECT_EQ (rig.numOpen (c.kind, c.kept), 1);
-        EXPECT_EQ (rig.connection.getListBox (isInput, isDuvra)->getSelectedRows(), rowsOf ({0}));
+        EXPECT_EQ (rig.connection.getListBox (isInput, isDuvra)->getSelectedRows(), rowsOf ({ 0 }));
         // The flag, not a count: closing one synthesizer output clears it while another stays open.
         EXPECT_EQ (rig.connection.isDuvraOutputOpen(), false);
     }
@@ -203,17 +203,17 @@ TEST (MIDIConnection, UnpluggingAnOpenPortClosesAndRemovesItAndTheSelectionFollo
 TEST (MIDIConnection, ReorderingKeepsTheOpenPortsAndMovesTheirSelection)
 {
     Rig rig;
-    rig.setPorts (namesOf ({"Loop X", "Loop Y", "Loop Z"}));
-    select (rig.connection, false, false, {1, 2});
+    rig.setPorts (namesOf ({ "Loop X", "Loop Y", "Loop Z" }));
+    select (rig.connection, false, false, { 1, 2 });
     const auto* y = rig.connection.getDeviceEntry (1, false, false)->output.get();
     const int changes = rig.connection.listChanges;
 
-    rig.setPorts (namesOf ({"Loop Z", "Loop X", "Loop Y"}));
+    rig.setPorts (namesOf ({ "Loop Z", "Loop X", "Loop Y" }));
     EXPECT_EQ (rig.connection.getDeviceEntry (2, false, false)->output.get(), y);
     EXPECT_EQ (rig.ports.getNumOpened (false, "Loop Y"), 1);
     EXPECT_EQ (rig.ports.getNumOpened (false, "Loop Z"), 1);
     EXPECT_EQ (rig.ports.getNumOpened (false, "Loop X"), 0);
-    EXPECT_EQ (rig.dawOutBox.getSelectedRows(), rowsOf ({0, 2}));
+    EXPECT_EQ (rig.dawOutBox.getSelectedRows(), rowsOf ({ 0, 2 }));
     EXPECT_GT (rig.connection.listChanges, changes);
 
     // Same names in the same order: nothing is rebuilt.
@@ -227,29 +227,29 @@ TEST (MIDIConnection, AShrinkingListNeverOpensOrClosesPortsThroughTheBoxSelectio
     // Rows 0 and 2 open; row 0 vanishes. The box's stale selection {0, 2} trimmed to two rows is {0}; had
     // the box acted on it, it would have closed Loop C and opened Loop B.
     Rig rig;
-    rig.setPorts (namesOf ({"Loop A", "Loop B", "Loop C"}));
-    select (rig.connection, true, false, {0, 2});
+    rig.setPorts (namesOf ({ "Loop A", "Loop B", "Loop C" }));
+    select (rig.connection, true, false, { 0, 2 });
 
-    rig.setPorts (namesOf ({"Loop B", "Loop C"}));
+    rig.setPorts (namesOf ({ "Loop B", "Loop C" }));
     EXPECT_EQ (rig.ports.getNumOpen (true, "Loop C"), 1);
     EXPECT_EQ (rig.ports.getNumOpened (true, "Loop C"), 1);
     EXPECT_EQ (rig.ports.getNumOpened (true, "Loop B"), 0);
-    EXPECT_EQ (rig.dawInBox.getSelectedRows(), rowsOf ({1}));
+    EXPECT_EQ (rig.dawInBox.getSelectedRows(), rowsOf ({ 1 }));
 }
 
 TEST (MIDIConnection, ARefusedOpenLeavesTheRowClosedAndUnselectedAfterTheNextChange)
 {
     Rig rig;
     rig.ports.setOpenRefused ("Duvra-6 A", true);
-    rig.setPorts (namesOf ({"Duvra-6 A"}));
+    rig.setPorts (namesOf ({ "Duvra-6 A" }));
     rig.connection.setStatusLine (PortKind::duvraOut, "before");
-    select (rig.connection, false, true, {0});
+    select (rig.connection, false, true, { 0 });
 
     EXPECT_EQ (rig.ports.getNumOpen (false, "Duvra-6 A"), 0);
     EXPECT_FALSE (rig.connection.isDuvraOutputOpen());
     EXPECT_EQ (rig.connection.getStatusLine (indexOf (PortKind::duvraOut)), "before");
 
-    rig.setPorts (namesOf ({"Duvra-6 A", "Duvra-6 B"}));
+    rig.setPorts (namesOf ({ "Duvra-6 A", "Duvra-6 B" }));
     EXPECT_TRUE (rig.connection.getListBox (false, true)->getSelectedRows().isEmpty());
 }
 
@@ -258,7 +258,7 @@ TEST (MIDIConnection, ClosingARowWithoutAnOpenPortReportsTheDeviceRemoved)
     for (int kind = 0; kind < numPortKinds; ++kind)
     {
         Rig rig;
-        rig.setPorts (namesOf ({"Duvra-6 A", "Loop A"}));
+        rig.setPorts (namesOf ({ "Duvra-6 A", "Loop A" }));
         rig.connection.closeDevice (isInputKind ((PortKind) kind), isDuvraKind ((PortKind) kind), 5);
         EXPECT_EQ (rig.connection.getStatusLine (kind), "Device removed from system.") << kind;
         rig.connection.closeDevice (isInputKind ((PortKind) kind), isDuvraKind ((PortKind) kind), 0);
@@ -269,8 +269,8 @@ TEST (MIDIConnection, ClosingARowWithoutAnOpenPortReportsTheDeviceRemoved)
 TEST (MIDIConnection, DestructionClosesEveryPortAndASafePointerForgetsADeletedDawBox)
 {
     InMemoryMidiPorts ports;
-    ports.setInputs (namesOf ({"Duvra-6 A", "Loop A"}));
-    ports.setOutputs (namesOf ({"Duvra-6 A", "Loop A"}));
+    ports.setInputs (namesOf ({ "Duvra-6 A", "Loop A" }));
+    ports.setOutputs (namesOf ({ "Duvra-6 A", "Loop A" }));
     {
         TestConnection connection (ports);
         auto dawIn = std::make_unique<MIDIDeviceListBox> ("in", connection, true, false);
@@ -281,7 +281,7 @@ TEST (MIDIConnection, DestructionClosesEveryPortAndASafePointerForgetsADeletedDa
         // Registered after its list was filled, a box that had not been brought up to date would have no
         // rows to select.
         for (int kind = 0; kind < numPortKinds; ++kind)
-            select (connection, isInputKind ((PortKind) kind), isDuvraKind ((PortKind) kind), {0});
+            select (connection, isInputKind ((PortKind) kind), isDuvraKind ((PortKind) kind), { 0 });
         EXPECT_EQ (ports.getNumOpen (true, "Loop A") + ports.getNumOpen (false, "Loop A"), 2);
 
         dawIn.reset(); // deleted without being unregistered
@@ -290,8 +290,8 @@ TEST (MIDIConnection, DestructionClosesEveryPortAndASafePointerForgetsADeletedDa
         EXPECT_EQ (ports.getNumOpen (true, "Loop A"), 0);
         connection.setDawListBoxes (nullptr, nullptr);
     }
-    for (const bool isInput : {true, false})
-        for (const auto* name : {"Duvra-6 A", "Loop A"})
+    for (const bool isInput : { true, false })
+        for (const auto* name : { "Duvra-6 A", "Loop A" })
             EXPECT_EQ (ports.getNumOpen (isInput, name), 0);
 }
 
@@ -299,31 +299,31 @@ TEST (MIDIConnection, DestructionClosesEveryPortAndASafePointerForgetsADeletedDa
 TEST (MIDIConnection, IncomingBytesLandWholeInTheirKindsQueueAndWakeTheWorker)
 {
     Rig rig;
-    rig.setPorts (namesOf ({"Duvra-6 A", "Keys"}));
-    select (rig.connection, true, true, {0});
-    select (rig.connection, true, false, {0});
+    rig.setPorts (namesOf ({ "Duvra-6 A", "Keys" }));
+    select (rig.connection, true, true, { 0 });
+    select (rig.connection, true, false, { 0 });
     rig.connection.wait (0); // forget earlier notifications
 
-    const std::vector<uint8_t> sysEx{0xF0, 0x7D, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0xF7};
+    const std::vector<uint8_t> sysEx{ 0xF0, 0x7D, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0xF7 };
     EXPECT_EQ (rig.ports.feed ("Duvra-6 A", juce::MidiMessage (sysEx.data(), (int) sysEx.size())), 1);
     EXPECT_TRUE (rig.connection.wait (0));
-    EXPECT_EQ (rig.ports.feed ("Keys", {0xB0, 7, 100}), 1);
+    EXPECT_EQ (rig.ports.feed ("Keys", { 0xB0, 7, 100 }), 1);
     EXPECT_TRUE (rig.connection.wait (0));
 
     EXPECT_EQ (drain (rig.connection.duvraInFifo), sysEx);
-    EXPECT_EQ (drain (rig.connection.dawInFifo), (std::vector<uint8_t>{0xB0, 7, 100}));
+    EXPECT_EQ (drain (rig.connection.dawInFifo), (std::vector<uint8_t>{ 0xB0, 7, 100 }));
 
     // Closed: nothing arrives any more.
     select (rig.connection, true, true, {});
-    EXPECT_EQ (rig.ports.feed ("Duvra-6 A", {0x90, 1, 1}), 0);
+    EXPECT_EQ (rig.ports.feed ("Duvra-6 A", { 0x90, 1, 1 }), 0);
     EXPECT_FALSE (rig.connection.duvraInFifo.hasData());
 }
 
 TEST (MIDIConnection, AMessageThatDoesNotFitIsDroppedWholeAndCountedAndLaterOnesUntilTheWorkerTakesTheLoss)
 {
     Rig rig;
-    rig.setPorts (namesOf ({"Duvra-6 A"}));
-    select (rig.connection, true, true, {0});
+    rig.setPorts (namesOf ({ "Duvra-6 A" }));
+    select (rig.connection, true, true, { 0 });
 
     auto sysExOfLength = [] (int length)
     {
@@ -374,7 +374,7 @@ TEST (MIDIConnection, StatusLinesKeepTextsOfAtMost63BytesUntilTaken)
     EXPECT_EQ (connection.getStatusLine (indexOf (PortKind::dawIn)), longest);
     EXPECT_FALSE (connection.takeNewStatusLine (indexOf (PortKind::dawIn), taken)); // still taken
 
-    for (const int index : {-1, 4})
+    for (const int index : { -1, 4 })
     {
         EXPECT_EQ (connection.getStatusLine (index), " ");
         EXPECT_FALSE (connection.takeNewStatusLine (index, taken));
@@ -388,10 +388,10 @@ TEST (MidiPortSystem, DuplicateNamesAreNumberedWithoutClashingWithRealNames)
     {
         juce::StringArray in, out;
     } cases[] = {
-        {namesOf ({"A", "B", "A", "A"}), namesOf ({"A", "B", "A (2)", "A (3)"})},
-        {namesOf ({"A", "A", "A (2)"}), namesOf ({"A", "A (3)", "A (2)"})},
-        {namesOf ({"a", "A"}), namesOf ({"a", "A"})},
-        {{}, {}},
+        { namesOf ({ "A", "B", "A", "A" }), namesOf ({ "A", "B", "A (2)", "A (3)" }) },
+        { namesOf ({ "A", "A", "A (2)" }), namesOf ({ "A", "A (3)", "A (2)" }) },
+        { namesOf ({ "a", "A" }), namesOf ({ "a", "A" }) },
+        { {}, {} },
     };
     for (const auto& c : cases)
         EXPECT_EQ (MidiPortSystem::makeNamesUnique (c.in), c.out) << c.in.joinIntoString (",");
@@ -416,9 +416,9 @@ TEST (MIDIConnection, OutputsOfAListAreReachedOnlyWhileOpenAndPlugged)
     Rig rig;
     auto& ports = rig.ports;
     auto& connection = rig.connection;
-    ports.setOutputs (namesOf ({"Duvra-6 A", "Duvra-6 B", "Loop A"}));
+    ports.setOutputs (namesOf ({ "Duvra-6 A", "Duvra-6 B", "Loop A" }));
     connection.refreshAllDeviceLists();
-    select (connection, false, true, {0, 1});
+    select (connection, false, true, { 0, 1 });
 
     juce::MidiBuffer now, paced;
     now.addEvent (juce::MidiMessage::controllerEvent (1, 7, 100), 1);

@@ -8,7 +8,7 @@ namespace
 struct BoxRig
 {
     InMemoryMidiPorts ports;
-    TestConnection connection{ports};
+    TestConnection connection{ ports };
     MIDIDeviceListBox& box = *connection.getListBox (false, true);
 
     BoxRig()
@@ -68,8 +68,8 @@ TEST (MIDIDeviceListBox, SelectedRowsAreHighlightedAndRowsPastTheListStayBlank)
 
     // The name is drawn in black on the highlight.
     bool blackText = false;
-    for (int x = 5; x < 150 && !blackText; ++x)
-        for (int y = rowHeight; y < 2 * rowHeight && !blackText; ++y)
+    for (int x = 5; x < 150 && ! blackText; ++x)
+        for (int y = rowHeight; y < 2 * rowHeight && ! blackText; ++y)
             blackText = image.getPixelAt (x, y).getARGB() == MIDIDeviceListBox::selectedTextColour;
     EXPECT_TRUE (blackText);
 }

@@ -1,7 +1,7 @@
 #include "SettingsStore.h"
+#include "support/Eventually.h"
 #include "support/LiveRig.h"
 #include "support/PatternedBytes.h"
-#include "support/Eventually.h"
 #include "support/ProcessorRig.h"
 #include "support/SimulatedDuvra.h"
 

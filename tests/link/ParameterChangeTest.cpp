@@ -16,7 +16,7 @@ constexpr int32_t longestTime = 312076;
 // Every byte holds a distinct-looking value, so a stray write or a lost preserved bit shows.
 Record makeRecord()
 {
-    Record r {};
+    Record r{};
     for (int i = 0; i < PatchLayout::recordSize; ++i)
         r[(size_t) i] = (uint8_t) (i * 7 + 3);
     writeUint32 (PatchLayout::versionOffset, r.data(), PatchLayout::currentVersion);
@@ -83,8 +83,9 @@ TEST (ResetPatchSection, WritesDefaultsIntoTheSectionsBlockOnly)
         int32_t mainValue;
     };
     const Case cases[] = {
-        { 1, 0, 0 },   { 2, 1, 0 },   { 3, 2, 18000 }, { 10, 9, 18000 }, { 17, 16, 18000 }, { 29, 28, 0 },  { 30, 28, 0 },
-        { 31, 29, 0 }, { 33, 31, 0 }, { 34, 32, 0 },   { 35, 32, 0 },    { 100, 32, 0 },    { 255, 32, 0 },
+        { 1, 0, 0 },   { 2, 1, 0 },    { 3, 2, 18000 }, { 10, 9, 18000 }, { 17, 16, 18000 },
+        { 29, 28, 0 }, { 30, 28, 0 },  { 31, 29, 0 },   { 33, 31, 0 },    { 34, 32, 0 },
+        { 35, 32, 0 }, { 100, 32, 0 }, { 255, 32, 0 },
     };
     const Record original = makeRecord();
     uint8_t scratch[PatchLayout::checksummedBytes];

@@ -12,7 +12,7 @@ using Record = std::array<uint8_t, PatchLayout::recordSize>;
 
 Record makeStampedRecord (uint32_t version)
 {
-    Record r {};
+    Record r{};
     for (int i = 0; i < PatchLayout::recordSize; ++i)
         r[(size_t) i] = (uint8_t) (i * 7 + 3);
     setRecordName ("Test", r.data());
@@ -43,7 +43,7 @@ TEST (Checksum, CrcCheckValueAndWordSwap)
 TEST (Checksum, PartialGroupIsNeverRead)
 {
     // Only the first 4 bytes count; the 5th (past an odd-sized heap block) must not be touched.
-    std::vector<uint8_t> five { 'a', 'b', 'c', 'd', 'e' };
+    std::vector<uint8_t> five{ 'a', 'b', 'c', 'd', 'e' };
     EXPECT_EQ (checksumSwappedWords (five.data(), five.size()), 0xA62F1C36u);
 }
 
@@ -88,7 +88,7 @@ TEST (PatchRecordUpgrade, RemapsShapesClearsByte37AndRestamps)
         uint32_t version;
         bool clears37;
     };
-    for (auto c : { Case { 0, true }, Case { 1, true }, Case { 2, false } })
+    for (auto c : { Case{ 0, true }, Case{ 1, true }, Case{ 2, false } })
     {
         auto r = makeStampedRecord (c.version);
         r[37] = 0x55;
@@ -130,25 +130,25 @@ TEST (RecordName, WritesAndReadsNames)
     const Case cases[] = {
         { "ABC", "ABC             " },
         { "ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNOP" },
-        { juce::String::fromUTF8 ("caf\xc3\xa9"), "caf             " },                 // é: two bytes, two spaces
-        { juce::String::fromUTF8 ("ABCDEFGHIJKLMNO\xc3\xa9"), "ABCDEFGHIJKLMNO " },    // é does not fit whole
+        { juce::String::fromUTF8 ("caf\xc3\xa9"), "caf             " },             // é: two bytes, two spaces
+        { juce::String::fromUTF8 ("ABCDEFGHIJKLMNO\xc3\xa9"), "ABCDEFGHIJKLMNO " }, // é does not fit whole
         { "", "                " },
     };
     for (const auto& c : cases)
     {
-        Record r {};
+        Record r{};
         setRecordName (c.text, r.data());
         EXPECT_EQ (std::string ((const char*) r.data() + 8, 16), std::string (c.expected)) << c.text;
         EXPECT_EQ (getRecordName (r.data()), juce::String (c.expected));
     }
 
-    Record zeros {};
+    Record zeros{};
     EXPECT_EQ (getRecordName (zeros.data()), juce::String ("                "));
 }
 
 TEST (RecordName, CopyPrintableNameReplacesControlBytes)
 {
-    Record r {};
+    Record r{};
     const uint8_t given[16] = { 'A', 0, 0x7F, 0x80, 'B', 0x1F, ' ', '~', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J' };
     copyPrintableName (given, r.data());
     EXPECT_EQ (std::string ((const char*) r.data() + 8, 16), "A   B  ~CDEFGHIJ");
@@ -158,7 +158,7 @@ TEST (RecordName, CopyPrintableNameReplacesControlBytes)
 
 TEST (MappingEntries, PackedTwelveBitEntries)
 {
-    uint8_t area[PatchLayout::mappingBytes] {};
+    uint8_t area[PatchLayout::mappingBytes]{};
     setMappingEntryPage (area, 0, 2);
     setMappingEntryDestination (area, 0, 5);
     EXPECT_EQ (area[0], 0x08);

@@ -63,9 +63,18 @@ TEST (ResponseCurves, FormatDurationAtEachRangeBoundary)
         const char* text;
     };
     const Case cases[] = {
-        { 0, "0.00 ms" },           { 999, "9.99 ms" },          { 1000, "10.0 ms" },         { 9999, "99.9 ms" },
-        { 10000, "100 ms" },        { 12345, "123 ms" },         { 99999, "999 ms" },         { 100000, "1.00 seconds" },
-        { 999999, "9.99 seconds" }, { 1000000, "10.0 seconds" }, { 3467511, "34.6 seconds" }, { UINT32_MAX, "42949.6 seconds" },
+        { 0, "0.00 ms" },
+        { 999, "9.99 ms" },
+        { 1000, "10.0 ms" },
+        { 9999, "99.9 ms" },
+        { 10000, "100 ms" },
+        { 12345, "123 ms" },
+        { 99999, "999 ms" },
+        { 100000, "1.00 seconds" },
+        { 999999, "9.99 seconds" },
+        { 1000000, "10.0 seconds" },
+        { 3467511, "34.6 seconds" },
+        { UINT32_MAX, "42949.6 seconds" },
     };
     for (const auto& c : cases)
         EXPECT_EQ (formatDuration (c.hundredthsOfMs), juce::String (c.text)) << c.hundredthsOfMs;

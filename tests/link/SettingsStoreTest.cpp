@@ -165,15 +165,17 @@ TEST_F (SettingsStoreTest, AbsentSettingsReadAsTheirDefaultsAndOtherTypesReadEmp
 {
     auto store = makeStore();
 
-    const std::map<SettingId, bool> bools{{SettingId::hideNonDuvra, true},     {SettingId::forwardSysExToDaw, false},
-                                          {SettingId::toolTips, true},         {SettingId::thruEnabled, false},
-                                          {SettingId::autoConnectDuvra, true}, {SettingId::liveScreenshot, false},
-                                          {SettingId::autoPageChange, false},  {SettingId::showOnlyMonitor, false}};
-    const std::map<SettingId, int> ints{{SettingId::pluginGuiSize, 3},   {SettingId::windowWidth, 800},
-                                        {SettingId::windowHeight, 600},  {SettingId::screenShotColour, 0},
-                                        {SettingId::midiSendRate, 3},    {SettingId::presetPatchNumber, 0},
-                                        {SettingId::midiBasicChannel, 1}};
-    const std::map<SettingId, juce::String> texts{{SettingId::bgColour, "dddddd"}, {SettingId::defaultPath, ""}};
+    const std::map<SettingId, bool> bools{
+        { SettingId::hideNonDuvra, true },     { SettingId::forwardSysExToDaw, false },
+        { SettingId::toolTips, true },         { SettingId::thruEnabled, false },
+        { SettingId::autoConnectDuvra, true }, { SettingId::liveScreenshot, false },
+        { SettingId::autoPageChange, false },  { SettingId::showOnlyMonitor, false }
+    };
+    const std::map<SettingId, int> ints{ { SettingId::pluginGuiSize, 3 },   { SettingId::windowWidth, 800 },
+                                         { SettingId::windowHeight, 600 },  { SettingId::screenShotColour, 0 },
+                                         { SettingId::midiSendRate, 3 },    { SettingId::presetPatchNumber, 0 },
+                                         { SettingId::midiBasicChannel, 1 } };
+    const std::map<SettingId, juce::String> texts{ { SettingId::bgColour, "dddddd" }, { SettingId::defaultPath, "" } };
 
     for (const auto& [id, value] : bools)
     {
@@ -216,13 +218,13 @@ TEST_F (SettingsStoreTest, WrittenFileHoldsTheKeysAndValuesAndReadsBack)
         for (auto* e : xml->getChildWithTagNameIterator ("VALUE"))
             values[e->getStringAttribute ("name")] = e->getStringAttribute ("val");
 
-        const std::map<juce::String, juce::String> expected{{"hideNonDuvra", "0"},
-                                                            {"forwardSysExtoDAW", "1"},
-                                                            {"windowWidth", "1234"},
-                                                            {"MIDIsendRate", "7"},
-                                                            {"midiBasicChannel", "16"},
-                                                            {"bgColour", "ff102030"},
-                                                            {"defaultPath", "/home/user/patches & <sounds>"}};
+        const std::map<juce::String, juce::String> expected{ { "hideNonDuvra", "0" },
+                                                             { "forwardSysExtoDAW", "1" },
+                                                             { "windowWidth", "1234" },
+                                                             { "MIDIsendRate", "7" },
+                                                             { "midiBasicChannel", "16" },
+                                                             { "bgColour", "ff102030" },
+                                                             { "defaultPath", "/home/user/patches & <sounds>" } };
         EXPECT_EQ (values, expected);
     }
 
@@ -286,20 +288,20 @@ TEST_F (SettingsStoreTest, ValuesOfTheWrongTypeReadAsDefaults)
         int expected; // bools as 0 and 1
     };
     const Case cases[] = {
-        {"windowWidth", "abc", SettingId::windowWidth, 800},
-        {"windowWidth", "12abc", SettingId::windowWidth, 800},
-        {"windowWidth", "3.5", SettingId::windowWidth, 800},
-        {"windowWidth", "", SettingId::windowWidth, 800},
-        {"windowWidth", "99999999999", SettingId::windowWidth, 800},
-        {"windowWidth", " 1024 ", SettingId::windowWidth, 1024},
-        {"windowWidth", "-5", SettingId::windowWidth, -5},
-        {"midiBasicChannel", "true", SettingId::midiBasicChannel, 1},
-        {"hideNonDuvra", "maybe", SettingId::hideNonDuvra, 1},
-        {"hideNonDuvra", "", SettingId::hideNonDuvra, 1},
-        {"hideNonDuvra", "0", SettingId::hideNonDuvra, 0},
-        {"hideNonDuvra", "false", SettingId::hideNonDuvra, 0},
-        {"thruEnabled", "TRUE", SettingId::thruEnabled, 1},
-        {"thruEnabled", "2", SettingId::thruEnabled, 1},
+        { "windowWidth", "abc", SettingId::windowWidth, 800 },
+        { "windowWidth", "12abc", SettingId::windowWidth, 800 },
+        { "windowWidth", "3.5", SettingId::windowWidth, 800 },
+        { "windowWidth", "", SettingId::windowWidth, 800 },
+        { "windowWidth", "99999999999", SettingId::windowWidth, 800 },
+        { "windowWidth", " 1024 ", SettingId::windowWidth, 1024 },
+        { "windowWidth", "-5", SettingId::windowWidth, -5 },
+        { "midiBasicChannel", "true", SettingId::midiBasicChannel, 1 },
+        { "hideNonDuvra", "maybe", SettingId::hideNonDuvra, 1 },
+        { "hideNonDuvra", "", SettingId::hideNonDuvra, 1 },
+        { "hideNonDuvra", "0", SettingId::hideNonDuvra, 0 },
+        { "hideNonDuvra", "false", SettingId::hideNonDuvra, 0 },
+        { "thruEnabled", "TRUE", SettingId::thruEnabled, 1 },
+        { "thruEnabled", "2", SettingId::thruEnabled, 1 },
     };
     for (const auto& c : cases)
     {
@@ -322,10 +324,10 @@ TEST_F (SettingsStoreTest, OnlyTheSettingsOfTheMidiSideReachTheProcessor)
     store->setBoolSetting (SettingId::thruEnabled, true);
     store->setProcessor (&listener);
 
-    const std::vector<SettingId> reaching{SettingId::hideNonDuvra,    SettingId::forwardSysExToDaw,
-                                          SettingId::thruEnabled,     SettingId::autoConnectDuvra,
-                                          SettingId::liveScreenshot,  SettingId::autoPageChange,
-                                          SettingId::showOnlyMonitor, SettingId::midiSendRate};
+    const std::vector<SettingId> reaching{ SettingId::hideNonDuvra,    SettingId::forwardSysExToDaw,
+                                           SettingId::thruEnabled,     SettingId::autoConnectDuvra,
+                                           SettingId::liveScreenshot,  SettingId::autoPageChange,
+                                           SettingId::showOnlyMonitor, SettingId::midiSendRate };
     for (int i = 0; i < numSettings; ++i)
     {
         const auto id = static_cast<SettingId> (i);
@@ -333,7 +335,7 @@ TEST_F (SettingsStoreTest, OnlyTheSettingsOfTheMidiSideReachTheProcessor)
         switch (findSettingDefinition (id)->type)
         {
             case SettingType::boolean:
-                store->setBoolSetting (id, !store->getBoolSetting (id));
+                store->setBoolSetting (id, ! store->getBoolSetting (id));
                 break;
             case SettingType::integer:
                 store->setIntSetting (id, 5);
@@ -440,7 +442,7 @@ TEST_F (SettingsStoreTest, StoreAndRestoreCopyBetweenTheTwoCopiesOfOnePreset)
 
     // Other presets are untouched.
     const auto factory = upgradedFactoryBank (0);
-    for (int i : {0, 3, 5, 49})
+    for (int i : { 0, 3, 5, 49 })
     {
         Bytes other ((size_t) recordSize);
         store->copyStoredPreset (i, other.data());
@@ -456,10 +458,10 @@ TEST_F (SettingsStoreTest, IndexesOutsideTheBankAreRefusedByEveryOperation)
     const auto storedBefore = storedBank (*store);
     const auto workingBefore = workingBank (*store);
     const auto valid = recordOf (upgradedFactoryBank (1), 0);
-    const uint8_t name[16] = {'X', 'X', 'X', 'X', 'X', 'X', 'X', 'X', 'X', 'X', 'X', 'X', 'X', 'X', 'X', 'X'};
+    const uint8_t name[16] = { 'X', 'X', 'X', 'X', 'X', 'X', 'X', 'X', 'X', 'X', 'X', 'X', 'X', 'X', 'X', 'X' };
     Bytes out ((size_t) recordSize, 0xEE);
 
-    for (int index : {-1, 50, 51, INT_MIN, INT_MAX})
+    for (int index : { -1, 50, 51, INT_MIN, INT_MAX })
     {
         store->selectPreset (index);
         store->storePreset (index);
@@ -494,7 +496,7 @@ TEST_F (SettingsStoreTest, OnlyValidRecordsAreTakenIntoBothCopiesUnchanged)
     auto badContent = record;
     badContent[500] ^= 0x40;
 
-    for (const auto* bad : {&badChecksum, &badTag, &badContent})
+    for (const auto* bad : { &badChecksum, &badTag, &badContent })
         EXPECT_FALSE (store->setPresetFromData (6, bad->data()));
     EXPECT_FALSE (store->setPresetFromData (6, nullptr));
     EXPECT_EQ (storedBank (*store), before);
@@ -526,14 +528,14 @@ TEST_F (SettingsStoreTest, RenameChangesOnlyTagChecksumAndNameOfBothCopies)
     store->copyStoredPreset (0, storedBefore.data());
     store->copyWorkingPreset (0, workingBefore.data());
 
-    const uint8_t name[16] = {'B', 'r', 'a', 's', 's', 0, 0x7F, 0x1F, 0xE9, 'Z', ' ', ' ', ' ', ' ', ' ', '~'};
+    const uint8_t name[16] = { 'B', 'r', 'a', 's', 's', 0, 0x7F, 0x1F, 0xE9, 'Z', ' ', ' ', ' ', ' ', ' ', '~' };
     store->renameActivePreset (name);
     EXPECT_EQ (store->getPresetName (0), "Brass    Z     ~");
 
     Bytes stored ((size_t) recordSize), working ((size_t) recordSize);
     store->copyStoredPreset (0, stored.data());
     store->copyWorkingPreset (0, working.data());
-    for (const auto* pair : {&stored, &working})
+    for (const auto* pair : { &stored, &working })
         EXPECT_TRUE (isValidPatchRecord (pair->data()));
     EXPECT_TRUE (std::equal (stored.begin() + 24, stored.end(), storedBefore.begin() + 24));
     EXPECT_TRUE (std::equal (working.begin() + 24, working.end(), workingBefore.begin() + 24));
@@ -571,7 +573,7 @@ TEST_F (SettingsStoreTest, ABankFileReplacesThePresetsUpgraded)
 
 TEST_F (SettingsStoreTest, ABankFileOfTheWrongSizeShowsOneBoxAndKeepsTheDefaultBank)
 {
-    for (size_t size : {(size_t) bankSize - 1, (size_t) bankSize + 1, (size_t) 0, (size_t) recordSize})
+    for (size_t size : { (size_t) bankSize - 1, (size_t) bankSize + 1, (size_t) 0, (size_t) recordSize })
     {
         dialogs.shown.clear();
         auto bytes = rawFactoryBank (3);
@@ -602,7 +604,7 @@ TEST_F (SettingsStoreTest, SaveWritesExactlyTheStoredCopiesInOrder)
 {
     folder.deleteRecursively(); // the save makes the folder when there is none
     auto store = makeStore();
-    for (int i : {0, 17, 49})
+    for (int i : { 0, 17, 49 })
     {
         store->selectPreset (i);
         const juce::ScopedLock sl (store->getPresetLock());
@@ -683,13 +685,13 @@ TEST_F (SettingsStoreTest, AFolderThatCannotBeMadeGivesTheOpenError)
 TEST_F (SettingsStoreTest, TheWorkerAndTheMessageThreadNeverSeeAHalfWrittenRecord)
 {
     auto store = makeStore();
-    std::atomic<bool> torn{false};
+    std::atomic<bool> torn{ false };
     constexpr int rounds = 2000;
 
     std::thread worker (
         [&]
         {
-            const uint8_t name[16] = {'W', 'o', 'r', 'k', 'e', 'r', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+            const uint8_t name[16] = { 'W', 'o', 'r', 'k', 'e', 'r', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ' };
             for (int i = 0; i < rounds; ++i)
             {
                 {
@@ -710,7 +712,7 @@ TEST_F (SettingsStoreTest, TheWorkerAndTheMessageThreadNeverSeeAHalfWrittenRecor
         const int index = i % 3;
         store->pollChanged();
         store->copyWorkingPreset (index, record.data());
-        if (!isValidPatchRecord (record.data()))
+        if (! isValidPatchRecord (record.data()))
             torn = true;
         store->isPresetEdited (index);
         if (store->getPresetName (index) == " ")

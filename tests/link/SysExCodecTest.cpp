@@ -81,12 +81,12 @@ Bytes unpack (Bytes received)
 
 TEST (SysExEncode, KnownPatchMessageComesOutByteForByte)
 {
-    const Bytes data{0x01, 0x82, 0x03, 0x84, 0x05, 0x86, 0x07, 0x88};
+    const Bytes data{ 0x01, 0x82, 0x03, 0x84, 0x05, 0x86, 0x07, 0x88 };
     EXPECT_EQ (checksumSwappedWords (data.data(), data.size()), 0x5BB591BFu);
 
-    const Bytes expected{0xF0, 0x00, 0x35, 0x4A, 0x06, 0x00, 0x00, 0x32, 0x4A, 0x7E, 0x03, 0x00, 0x2A, 0x01,
-                         0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x78, 0x08, 0x3F, 0x11, 0x35, 0x5B, 0xF7};
-    EXPECT_EQ (encode (data, SysExCommand::patchData, {126, 3, 0}), expected);
+    const Bytes expected{ 0xF0, 0x00, 0x35, 0x4A, 0x06, 0x00, 0x00, 0x32, 0x4A, 0x7E, 0x03, 0x00, 0x2A, 0x01,
+                          0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x78, 0x08, 0x3F, 0x11, 0x35, 0x5B, 0xF7 };
+    EXPECT_EQ (encode (data, SysExCommand::patchData, { 126, 3, 0 }), expected);
 }
 
 TEST (SysExEncode, PacketsMarkersAndSizes)
@@ -98,20 +98,20 @@ TEST (SysExEncode, PacketsMarkersAndSizes)
         size_t messages, firstSize, lastSize, total;
     };
     const Case cases[] = {
-        {0, {'J'}, 1, 18, 18, 18},
-        {6, {'J'}, 1, 25, 25, 25},
-        {60, {'J'}, 1, 87, 87, 87},
-        {61, {'G', 'I'}, 2, 87, 12, 99},
-        {124, {'G', 'I'}, 2, 87, 84, 171},
-        {4096, {'G', 'H', 'I'}, 65, 87, 15, 5394},
-        {204800, {'G', 'H', 'I'}, 3201, 87, 15, 268818},
+        { 0, { 'J' }, 1, 18, 18, 18 },
+        { 6, { 'J' }, 1, 25, 25, 25 },
+        { 60, { 'J' }, 1, 87, 87, 87 },
+        { 61, { 'G', 'I' }, 2, 87, 12, 99 },
+        { 124, { 'G', 'I' }, 2, 87, 84, 171 },
+        { 4096, { 'G', 'H', 'I' }, 65, 87, 15, 5394 },
+        { 204800, { 'G', 'H', 'I' }, 3201, 87, 15, 268818 },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (testing::Message() << "data length " << c.dataLength);
         const auto data = patternedData (c.dataLength);
-        const auto sent = encode (data, SysExCommand::patchBankData, {7, 0, 0});
+        const auto sent = encode (data, SysExCommand::patchBankData, { 7, 0, 0 });
         EXPECT_EQ (sent.size(), c.total);
         EXPECT_EQ (getEncodedSysExSize (c.dataLength), c.total);
 
@@ -124,7 +124,7 @@ TEST (SysExEncode, PacketsMarkersAndSizes)
         for (size_t m = 1; m + 1 < t.markers.size(); ++m)
             EXPECT_EQ (t.markers[m], 'H');
         ASSERT_EQ (t.arguments.size(), 1u) << "arguments only in the first or only packet";
-        EXPECT_EQ (t.arguments[0], (Bytes{7, 0, 0}));
+        EXPECT_EQ (t.arguments[0], (Bytes{ 7, 0, 0 }));
         for (size_t m = 0; m + 1 < t.messageSizes.size(); ++m)
             EXPECT_EQ (t.messageSizes[m], m == 0 ? 87u : 84u);
 
@@ -137,12 +137,12 @@ TEST (SysExEncode, LengthNotAMultipleOfFourCarriesAZeroChecksum)
     const auto data = patternedData (6);
     const auto t = readSentTransfer (encode (data));
     ASSERT_EQ (t.stream.size(), 10u);
-    EXPECT_EQ (Bytes (t.stream.begin() + 6, t.stream.end()), (Bytes{0, 0, 0, 0}));
+    EXPECT_EQ (Bytes (t.stream.begin() + 6, t.stream.end()), (Bytes{ 0, 0, 0, 0 }));
 }
 
 TEST (SysExEncode, RefusesAnOutputThatDoesNotFitAndWritesNothing)
 {
-    for (size_t length : std::initializer_list<size_t>{0, 60, 61, 4096})
+    for (size_t length : std::initializer_list<size_t>{ 0, 60, 61, 4096 })
     {
         SCOPED_TRACE (testing::Message() << "data length " << length);
         const auto data = patternedData (length);
@@ -166,11 +166,11 @@ TEST (SysExEncode, HeaderBytesAreMaskedSoNoValueForgesAnEndOrStatusByte)
 {
     const auto data = patternedData (100);
     Bytes out (getEncodedSysExSize (data.size()));
-    ASSERT_GT (encodeSysExData (out.data(), out.size(), data.data(), 100, SysExCommand::patchData, {0xFF, 0x80, 0xF7},
+    ASSERT_GT (encodeSysExData (out.data(), out.size(), data.data(), 100, SysExCommand::patchData, { 0xFF, 0x80, 0xF7 },
                                 0x86, 0x81),
                0u);
 
-    EXPECT_EQ (Bytes (out.begin() + 9, out.begin() + 12), (Bytes{0x7F, 0x00, 0x77}));
+    EXPECT_EQ (Bytes (out.begin() + 9, out.begin() + 12), (Bytes{ 0x7F, 0x00, 0x77 }));
     EXPECT_EQ (out[4], 0x06);
     EXPECT_EQ (out[5], 0x00); // channel 0x81 is 0x80 on the wire, masked to 0
     const auto t = readSentTransfer (out);
@@ -187,11 +187,11 @@ TEST (SysExShortCommand, TenByteFrames)
         Bytes expected;
     };
     const Case cases[] = {
-        {SysExCommand::patchRequest, 0, 1, {0xF0, 0x00, 0x35, 0x4A, 0x06, 0x00, 0x00, 0x14, 0x00, 0xF7}},
-        {SysExCommand::statusRequest, 3, 16, {0xF0, 0x00, 0x35, 0x4A, 0x06, 0x0F, 0x00, 0x11, 0x03, 0xF7}},
-        {SysExCommand::patchBankRequest, 4, 0, {0xF0, 0x00, 0x35, 0x4A, 0x06, 0x00, 0x00, 0x15, 0x04, 0xF7}},
-        {SysExCommand::infoRequest, 0xF7, -5, {0xF0, 0x00, 0x35, 0x4A, 0x06, 0x00, 0x00, 0x0E, 0x77, 0xF7}},
-        {SysExCommand::screenshotRequest, 0x90, 200, {0xF0, 0x00, 0x35, 0x4A, 0x06, 0x47, 0x00, 0x10, 0x10, 0xF7}},
+        { SysExCommand::patchRequest, 0, 1, { 0xF0, 0x00, 0x35, 0x4A, 0x06, 0x00, 0x00, 0x14, 0x00, 0xF7 } },
+        { SysExCommand::statusRequest, 3, 16, { 0xF0, 0x00, 0x35, 0x4A, 0x06, 0x0F, 0x00, 0x11, 0x03, 0xF7 } },
+        { SysExCommand::patchBankRequest, 4, 0, { 0xF0, 0x00, 0x35, 0x4A, 0x06, 0x00, 0x00, 0x15, 0x04, 0xF7 } },
+        { SysExCommand::infoRequest, 0xF7, -5, { 0xF0, 0x00, 0x35, 0x4A, 0x06, 0x00, 0x00, 0x0E, 0x77, 0xF7 } },
+        { SysExCommand::screenshotRequest, 0x90, 200, { 0xF0, 0x00, 0x35, 0x4A, 0x06, 0x47, 0x00, 0x10, 0x10, 0xF7 } },
     };
     for (const auto& c : cases)
     {
@@ -211,7 +211,7 @@ TEST (SysExFirmware, BlocksOfAnImage)
     const auto block = [&] (int number, size_t length)
     { return buildFirmwareSysExPacket (number, image.data(), length, (int) (length / 64 + 1), 6, 3); };
     const auto header = [] (char marker)
-    { return Bytes{0xF0, 0x00, 0x35, 0x4A, 0x06, 0x02, 0x00, 0x46, (uint8_t) marker}; };
+    { return Bytes{ 0xF0, 0x00, 0x35, 0x4A, 0x06, 0x02, 0x00, 0x46, (uint8_t) marker }; };
     const auto withImage = [&] (Bytes b, size_t from, size_t count)
     {
         b.insert (b.end(), image.begin() + (long) from, image.begin() + (long) (from + count));
@@ -221,7 +221,7 @@ TEST (SysExFirmware, BlocksOfAnImage)
 
     // 128 bytes: three blocks, the last one empty because the length is a multiple of 64.
     auto first = header ('G');
-    first.insert (first.end(), {0, 0, 0});
+    first.insert (first.end(), { 0, 0, 0 });
     EXPECT_EQ (block (0, 128), withImage (first, 0, 64));
     EXPECT_EQ (block (1, 128), withImage (header ('H'), 64, 64));
     EXPECT_EQ (block (2, 128), withImage (header ('I'), 128, 0));
@@ -236,7 +236,7 @@ TEST (SysExFirmware, BlocksOfAnImage)
 
 TEST (SysExUnpack, SynthRepliesGiveDataAndChecksum)
 {
-    for (size_t size : std::initializer_list<size_t>{16, 4096})
+    for (size_t size : std::initializer_list<size_t>{ 16, 4096 })
     {
         SCOPED_TRACE (testing::Message() << "reply of " << size);
         const auto data = patternedData (size, 7);
@@ -250,7 +250,7 @@ TEST (SysExUnpack, SynthRepliesGiveDataAndChecksum)
 TEST (SysExUnpack, GroupsRestartInEveryMessageWhateverItsSize)
 {
     const auto stream = SynthSysExFramer::withChecksum (patternedData (4096, 3));
-    for (int perMessage : {1, 6, 7, 8, 63, 64, 100, 5000})
+    for (int perMessage : { 1, 6, 7, 8, 63, 64, 100, 5000 })
     {
         const auto received = SynthSysExFramer (50).withSourceBytesPerMessage (perMessage).frame (stream);
         EXPECT_EQ (unpack (received), stream) << perMessage << " bytes per message";
@@ -259,9 +259,9 @@ TEST (SysExUnpack, GroupsRestartInEveryMessageWhateverItsSize)
 
 TEST (SysExUnpack, InputBelowSixteenBytesIsEmpty)
 {
-    const auto received = SynthSysExFramer (62).frame ({0x81, 0x02}); // 12 + 3 + F7 = 16 bytes
+    const auto received = SynthSysExFramer (62).frame ({ 0x81, 0x02 }); // 12 + 3 + F7 = 16 bytes
     ASSERT_EQ (received.size(), 16u);
-    EXPECT_EQ (unpack (received), (Bytes{0x81, 0x02}));
+    EXPECT_EQ (unpack (received), (Bytes{ 0x81, 0x02 }));
     EXPECT_TRUE (unpack (Bytes (received.begin(), received.end() - 1)).empty());
 }
 
@@ -281,12 +281,12 @@ TEST (SysExUnpack, EveryTruncationDecodesAPrefixWithinTheBuffer)
 
 TEST (SysExUnpack, ReceivedDataBytesAreMaskedToSevenBits)
 {
-    const Bytes stream{0x11, 0x92, 0x33, 0x44};
+    const Bytes stream{ 0x11, 0x92, 0x33, 0x44 };
     auto received = SynthSysExFramer (62).frame (stream); // header, high bits 0x20, 11 12 33 44, F7
     ASSERT_EQ (received[12], 0x20);
     received[13] = 0x91; // bit 7 on the wire is not the data's bit 7
     received[14] = 0xF0;
-    EXPECT_EQ (unpack (received), (Bytes{0x11, 0xF0, 0x33, 0x44}));
+    EXPECT_EQ (unpack (received), (Bytes{ 0x11, 0xF0, 0x33, 0x44 }));
 }
 
 TEST (ScreenDecode, RunsOfF8)
@@ -296,7 +296,7 @@ TEST (ScreenDecode, RunsOfF8)
         size_t sourceBytes;
         uint16_t written;
     };
-    for (auto c : {Case{256, 4096}, Case{255, 4080}, Case{257, 4096}, Case{0, 0}})
+    for (auto c : { Case{ 256, 4096 }, Case{ 255, 4080 }, Case{ 257, 4096 }, Case{ 0, 0 } })
     {
         const Bytes source (c.sourceBytes, 0xF8);
         Bytes image (4096, 0x5A);
@@ -312,13 +312,13 @@ TEST (ScreenDecode, CodesRunsAndLiterals)
         Bytes source, expected;
     };
     const Case cases[] = {
-        {{0x10, 0x32, 0x54, 0x06}, {0x00, 0xFF, 0x0F, 0xF0, 0x10, 0x01, 0x11, 0x00}}, // codes 0..6, 0
-        {{0x09, 0x0F, 0xBA}, {0xFF, 0xAB}},
-        {{0x09, 0x0F, 0xBA, 0x05}, {0xFF, 0xAB, 0x01, 0x00}}, // goes on after the literal's low half
-        {{0x2E}, {0x11, 0x11, 0x11}},                         // code 6 repeated, count 2
-        {{0x3F, 0xDC}, {0xCD, 0xCD, 0xCD, 0xCD}},             // literal repeated, count 3
-        {{0x07, 0xDC, 0x01}, {0xCD, 0xFF, 0x00}},             // literal without repeat spans 4 nibbles too
-        {{0x3F}, {0x00, 0x00, 0x00, 0x00}},                   // literal cut off reads zero halves
+        { { 0x10, 0x32, 0x54, 0x06 }, { 0x00, 0xFF, 0x0F, 0xF0, 0x10, 0x01, 0x11, 0x00 } }, // codes 0..6, 0
+        { { 0x09, 0x0F, 0xBA }, { 0xFF, 0xAB } },
+        { { 0x09, 0x0F, 0xBA, 0x05 }, { 0xFF, 0xAB, 0x01, 0x00 } }, // goes on after the literal's low half
+        { { 0x2E }, { 0x11, 0x11, 0x11 } },                         // code 6 repeated, count 2
+        { { 0x3F, 0xDC }, { 0xCD, 0xCD, 0xCD, 0xCD } },             // literal repeated, count 3
+        { { 0x07, 0xDC, 0x01 }, { 0xCD, 0xFF, 0x00 } },             // literal without repeat spans 4 nibbles too
+        { { 0x3F }, { 0x00, 0x00, 0x00, 0x00 } },                   // literal cut off reads zero halves
     };
     for (const auto& c : cases)
     {
@@ -350,8 +350,8 @@ TEST (ScreenDecode, ArbitraryInputNeverWritesPastTheImage)
 
 TEST (ScreenDecode, NibblesLowHalfFirstAndZeroBeyondTheEnd)
 {
-    const Bytes source{0x21, 0x43};
-    const uint8_t expected[] = {1, 2, 3, 4, 0, 0};
+    const Bytes source{ 0x21, 0x43 };
+    const uint8_t expected[] = { 1, 2, 3, 4, 0, 0 };
     for (size_t i = 0; i < 6; ++i)
         EXPECT_EQ (getScreenNibble (source.data(), source.size(), i), expected[i]) << "nibble " << i;
     EXPECT_EQ (getScreenNibble (source.data(), source.size(), (size_t) -1), 0);

@@ -14,7 +14,7 @@ struct InMemoryMidiPorts::OpenInput
     MidiInputPort* port = nullptr;
     std::mutex deliveryLock; // held while delivering, and by start, stop and deletion
     bool started = false;    // guarded by deliveryLock
-    std::atomic<bool> dead{false};
+    std::atomic<bool> dead{ false };
 };
 
 struct InMemoryMidiPorts::OpenOutput
@@ -22,8 +22,8 @@ struct InMemoryMidiPorts::OpenOutput
     explicit OpenOutput (const juce::String& n) : name (n) {}
 
     const juce::String name;
-    std::atomic<bool> dead{false};
-    std::atomic<bool> senderRunning{false};
+    std::atomic<bool> dead{ false };
+    std::atomic<bool> senderRunning{ false };
 };
 
 class InMemoryMidiPorts::Input : public MidiInputPort
@@ -64,7 +64,7 @@ public:
     {
         std::vector<SentMessage> messages;
         for (const auto metadata : buffer)
-            messages.push_back ({metadata.getMessage(), system.now(), false, state->senderRunning});
+            messages.push_back ({ metadata.getMessage(), system.now(), false, state->senderRunning });
         system.record (*state, messages);
     }
 
@@ -74,8 +74,8 @@ public:
     {
         std::vector<SentMessage> messages;
         for (const auto metadata : buffer)
-            messages.push_back ({metadata.getMessage(), startMs + metadata.samplePosition * 1000.0 / samplesPerSecond,
-                                 true, state->senderRunning});
+            messages.push_back ({ metadata.getMessage(), startMs + metadata.samplePosition * 1000.0 / samplesPerSecond,
+                                  true, state->senderRunning });
         system.record (*state, messages);
     }
 
@@ -108,7 +108,7 @@ void InMemoryMidiPorts::setInputs (const juce::StringArray& names)
 {
     const std::lock_guard<std::mutex> guard (lock);
     for (auto& input : openInputs)
-        if (!names.contains (input->name))
+        if (! names.contains (input->name))
             input->dead = true;
     inputs = names;
 }
@@ -117,7 +117,7 @@ void InMemoryMidiPorts::setOutputs (const juce::StringArray& names)
 {
     const std::lock_guard<std::mutex> guard (lock);
     for (auto* output : openOutputs)
-        if (!names.contains (output->name))
+        if (! names.contains (output->name))
             output->dead = true;
     outputs = names;
 }
@@ -137,7 +137,7 @@ int InMemoryMidiPorts::feed (const juce::String& inputName, const juce::MidiMess
     std::vector<std::shared_ptr<OpenInput>> targets;
     {
         const std::lock_guard<std::mutex> guard (lock);
-        if (!inputs.contains (inputName))
+        if (! inputs.contains (inputName))
             return 0;
         for (auto& input : openInputs)
             if (input->name == inputName)
@@ -148,7 +148,7 @@ int InMemoryMidiPorts::feed (const juce::String& inputName, const juce::MidiMess
     for (auto& input : targets)
     {
         const std::lock_guard<std::mutex> guard (input->deliveryLock);
-        if (input->started && !input->dead)
+        if (input->started && ! input->dead)
         {
             input->callback.handleIncomingMidiMessage (*input->port, message);
             ++delivered;
@@ -207,7 +207,7 @@ juce::StringArray InMemoryMidiPorts::getOutputNames()
 std::unique_ptr<MidiInputPort> InMemoryMidiPorts::openInput (const juce::String& name, MidiInputPortCallback& callback)
 {
     const std::lock_guard<std::mutex> guard (lock);
-    if (!inputs.contains (name) || refused.contains (name))
+    if (! inputs.contains (name) || refused.contains (name))
         return nullptr;
 
     auto state = std::make_shared<OpenInput> (name, callback);
@@ -219,7 +219,7 @@ std::unique_ptr<MidiInputPort> InMemoryMidiPorts::openInput (const juce::String&
 std::unique_ptr<MidiOutputPort> InMemoryMidiPorts::openOutput (const juce::String& name)
 {
     const std::lock_guard<std::mutex> guard (lock);
-    if (!outputs.contains (name) || refused.contains (name))
+    if (! outputs.contains (name) || refused.contains (name))
         return nullptr;
 
     auto state = std::make_unique<OpenOutput> (name);

@@ -108,7 +108,8 @@ struct LiveRig : LiveRigOf<MIDIProcessor>
         line itself before the next tick takes it). */
     bool statusShown (const juce::String& text)
     {
-        return eventually ([&] { return hasShown (text) || processor->getStatusLine ((int) PortKind::duvraIn) == text; });
+        return eventually ([&]
+                           { return hasShown (text) || processor->getStatusLine ((int) PortKind::duvraIn) == text; });
     }
 
     /** The program sends its own patch after the first status reply, which keeps the link busy for a

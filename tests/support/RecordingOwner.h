@@ -19,7 +19,7 @@ public:
     };
 
     SettingsStore* store = nullptr;
-    std::atomic<TabIndex> tab { TabIndex::editPatch };
+    std::atomic<TabIndex> tab{ TabIndex::editPatch };
     bool pagesReady = true;
     std::vector<Call> calls;
 
@@ -47,7 +47,10 @@ public:
     void receivePatternBank (const uint8_t* d) override { add ("receivePatternBank", {}, 0, d, 16384); }
     void receiveSequence (const uint8_t* d) override { add ("receiveSequence", {}, 0, d, 53248); }
     void receiveSequenceBank (const uint8_t* d) override { add ("receiveSequenceBank", {}, 0, d, 425984); }
-    void saveBulkData (int command, const uint8_t* d, size_t size) override { add ("saveBulkData", {}, command, d, size); }
+    void saveBulkData (int command, const uint8_t* d, size_t size) override
+    {
+        add ("saveBulkData", {}, command, d, size);
+    }
     void showInfo (const uint8_t* d) override { add ("showInfo", {}, 0, d, 256); }
     void setSynthFirmwareVersion (uint32_t version) override { add ("setSynthFirmwareVersion", {}, (int) version); }
 
@@ -65,6 +68,7 @@ private:
     void add (const juce::String& what, const juce::String& text = {}, int kind = 0, const uint8_t* d = nullptr,
               size_t size = 0)
     {
-        calls.push_back ({ what, text, kind, d != nullptr ? std::vector<uint8_t> (d, d + size) : std::vector<uint8_t>() });
+        calls.push_back (
+            { what, text, kind, d != nullptr ? std::vector<uint8_t> (d, d + size) : std::vector<uint8_t>() });
     }
 };

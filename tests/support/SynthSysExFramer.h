@@ -62,8 +62,8 @@ public:
         for (size_t m = 0; m < count; ++m)
         {
             const uint8_t marker = m + 1 == count ? 'I' : (m == 0 ? 'G' : 'H');
-            Bytes message{0xF0, 0x00,    0x35,   0x4A,         model,        channel,
-                          0x00, command, marker, arguments[0], arguments[1], arguments[2]};
+            Bytes message{ 0xF0, 0x00,    0x35,   0x4A,         model,        channel,
+                           0x00, command, marker, arguments[0], arguments[1], arguments[2] };
 
             const size_t begin = m * per;
             const size_t end = std::min (stream.size(), begin + per);
@@ -101,6 +101,6 @@ private:
     uint8_t command;
     uint8_t model = 6;
     uint8_t channel = 0;
-    uint8_t arguments[3] = {0, 0, 0};
+    uint8_t arguments[3] = { 0, 0, 0 };
     int sourceBytesPerMessage = 64;
 };

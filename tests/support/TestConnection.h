@@ -18,7 +18,7 @@ public:
     using MIDIConnection::takeQueuedBeforeLoss;
 
     std::function<void (TestConnection&)> body;
-    std::atomic<int> listChanges{0};
+    std::atomic<int> listChanges{ 0 };
 
     void run() override
     {

@@ -18,15 +18,15 @@ public:
     using MIDITransceiver::collectSysExByte;
     using MIDITransceiver::completeReceiveBuffer;
     using MIDITransceiver::lastSentPatchCrc;
+    using MIDITransceiver::maxWaitingReplies;
     using MIDITransceiver::midiInActivity;
     using MIDITransceiver::midiOutActivity;
     using MIDITransceiver::replyCommand;
     using MIDITransceiver::replyReady;
     using MIDITransceiver::requestData;
-    using MIDITransceiver::maxWaitingReplies;
-    using MIDITransceiver::takeNextWaitingReply;
     using MIDITransceiver::sysExInActivity;
     using MIDITransceiver::sysExOutActivity;
+    using MIDITransceiver::takeNextWaitingReply;
     using MIDITransceiver::transferInProgress;
 
     std::vector<ParameterChange> applied;
