@@ -234,6 +234,17 @@ void HoldingWindowComponent::setDefaultPath (const juce::String& path)
     settings->setStringSetting (SettingId::defaultPath, path);
 }
 
+juce::File HoldingWindowComponent::getDialogFolder() const
+{
+    if (juce::File::isAbsolutePath (defaultPath))
+    {
+        const juce::File folder (defaultPath);
+        if (folder.isDirectory())
+            return folder;
+    }
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+}
+
 MIDIConnection* HoldingWindowComponent::getMidiConnection() noexcept
 {
     return midiProcessor.get();

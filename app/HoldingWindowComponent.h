@@ -72,6 +72,10 @@ public:
     juce::String getDefaultPath() const { return defaultPath; }
     void setDefaultPath (const juce::String& path);
 
+    /** The folder where file dialogs open: the stored folder when it is an absolute path to a folder
+        that exists, else the user's home folder (never the root, never a relative path). */
+    juce::File getDialogFolder() const;
+
     ScreenColours getScreenColours() const noexcept { return screenColours; }
     juce::Colour getBackgroundColour() const noexcept { return backgroundColour; }
     bool hasTooltipWindow() const noexcept { return tooltipWindow != nullptr; }

@@ -508,6 +508,29 @@ TEST (HoldingWindowComponent, TheFileDialogFolderIsKeptInTheSettings)
     EXPECT_EQ (rig.content->getSettings().getStringSetting (SettingId::defaultPath), "/music/backups");
 }
 
+TEST (HoldingWindowComponent, FileDialogsOpenInTheStoredFolderOnlyWhenItIsAnAbsoluteFolderThatExists)
+{
+    ContentRig rig;
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const struct
+    {
+        juce::String stored;
+        juce::File expected;
+    } cases[] = {
+        { rig.folder.getFullPathName(), rig.folder },
+        { "", home },
+        { "relative/folder", home },
+        { rig.folder.getChildFile ("gone").getFullPathName(), home },
+        { rig.folder.getChildFile ("DuvraEdit.settings").getFullPathName(), home }, // a file, not a folder
+    };
+
+    for (const auto& c : cases)
+    {
+        rig.content->setDefaultPath (c.stored);
+        EXPECT_EQ (rig.content->getDialogFolder(), c.expected) << c.stored;
+    }
+}
+
 TEST (HoldingWindowComponent, TheTimerAsksTheSynthesizerForItsStatusAndTheStatusBarFollowsTheTraffic)
 {
     using Kind = ReceivedMessage::Kind;
