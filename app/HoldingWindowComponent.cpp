@@ -86,8 +86,9 @@ private:
 };
 
 //==============================================================================
-HoldingWindowComponent::HoldingWindowComponent (UserDialogs& dialogs, const juce::File& settingsFolder,
-                                                MidiPortSystem& ports)
+HoldingWindowComponent::HoldingWindowComponent (UserDialogs& dialogsToUse, const juce::File& settingsFolder,
+                                                MidiPortSystem& ports) :
+    dialogs (dialogsToUse)
 {
     settings = std::make_unique<SettingsStore> (dialogs, settingsFolder);
     settingsPageLink = std::make_unique<SettingsPageLink> (*this);
@@ -116,7 +117,7 @@ HoldingWindowComponent::HoldingWindowComponent (UserDialogs& dialogs, const juce
     patchSetup = std::make_unique<PatchSetup>();
     mainComponent = std::make_unique<MainComponent>();
     librarian = std::make_unique<PatchPatternSequence>();
-    firmware = std::make_unique<Firmware>();
+    firmware = std::make_unique<Firmware> (*this, feel);
 
     // Whether tips are shown is decided once, at start-up.
     if (settings->getBoolSetting (SettingId::toolTips))
@@ -245,6 +246,22 @@ juce::File HoldingWindowComponent::getDialogFolder() const
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 }
 
+bool HoldingWindowComponent::confirmClose()
+{
+    if (askingToClose)
+        return false; // the question is still open
+
+    if (midiProcessor == nullptr || ! midiProcessor->isFirmwareGoingOut())
+        return true;
+
+    const juce::ScopedValueSetter<bool> asking (askingToClose, true);
+    return dialogs.askOkCancel ("Warning",
+                                "A firmware update is still being sent to the Duvra.\n"
+                                "Closing DuvraEdit now cuts it off and can leave the Duvra unusable.\n"
+                                "Close anyway?",
+                                "Continue", "Cancel");
+}
+
 MIDIConnection* HoldingWindowComponent::getMidiConnection() noexcept
 {
     return midiProcessor.get();
@@ -308,6 +325,18 @@ void HoldingWindowComponent::deviceListsChanged()
 {
     if (midiComms != nullptr)
         midiComms->repaint();
+}
+
+void HoldingWindowComponent::showInfo (const uint8_t* infoBlock)
+{
+    if (firmware != nullptr)
+        firmware->showInfo (infoBlock);
+}
+
+void HoldingWindowComponent::setSynthFirmwareVersion (uint32_t version)
+{
+    if (firmware != nullptr)
+        firmware->setSynthFirmwareVersion (version);
 }
 
 //==============================================================================

@@ -68,6 +68,14 @@ public:
         screenStyle is a ScreenColourStyle value; any other draws as yellow. */
     void applyColours (juce::Colour colour, int screenStyle);
 
+    /** The boxes and file choosers of the pages. */
+    UserDialogs& getDialogs() noexcept { return dialogs; }
+
+    /** Message thread: whether the window may close now. While a firmware update is still going out to the
+        synthesizer it asks first, as closing would cut the update off and can leave the synthesizer
+        unusable. */
+    bool confirmClose();
+
     /** The folder where the file dialogs open; setting it also stores it. */
     juce::String getDefaultPath() const { return defaultPath; }
     void setDefaultPath (const juce::String& path);
@@ -110,6 +118,8 @@ public:
     void pulseSysExOutLight() override { pulse (Light::sysExOut); }
     void pulseSysExInLight() override { pulse (Light::sysExIn); }
     void deviceListsChanged() override;
+    void showInfo (const uint8_t* infoBlock) override;
+    void setSynthFirmwareVersion (uint32_t version) override;
 
     //==============================================================================
     void paint (juce::Graphics& g) override;
@@ -123,6 +133,7 @@ private:
     void pulse (Light light);
     juce::DrawableButton& lightFor (Light light) { return *lights[(size_t) light]; }
 
+    UserDialogs& dialogs;
     std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<MIDIProcessor> midiProcessor;
     std::unique_ptr<SettingsPageLink> settingsPageLink;
@@ -148,6 +159,7 @@ private:
     juce::Colour backgroundColour;
     ScreenColours screenColours = screenColoursFor (0);
     juce::String defaultPath;
+    bool askingToClose = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HoldingWindowComponent)
 };

@@ -247,6 +247,8 @@ bool MIDITransceiver::sendPaced (const uint8_t* data, size_t length, uint32_t st
 
     shortSendsBusy.extend (now, (uint32_t) lastDueMs);
     transferBusy.extend (now, (uint32_t) lastDueMs);
+    if (startOffset == 0)
+        latestTransferIsFirmware = slowdown == firmwareSlowdown; // only firmware goes at the full rate
     reportOutputs (true, forEachOpenOutput (true, queue), Activity::sysExOut, statusText);
     return true;
 }
@@ -362,6 +364,12 @@ bool MIDITransceiver::sendFirmware()
     }
 
     return sendPaced (blocks.data(), blocks.size(), 0, firmwareSlowdown, firmwareText);
+}
+
+bool MIDITransceiver::isFirmwareGoingOut() const
+{
+    const juce::ScopedLock sl (sendLock);
+    return latestTransferIsFirmware && transferBusy.isActiveAt (clock.getMillisecondCounter());
 }
 
 //==============================================================================

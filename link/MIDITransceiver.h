@@ -111,6 +111,10 @@ public:
         sent because the synthesizer was busy or the rate was too slow. */
     bool sendFirmware();
 
+    /** Any thread: true while the blocks of the latest firmware update are still planned to go out, until
+        the planned start of its last block. Closing the outputs meanwhile would cut the update off. */
+    bool isFirmwareGoingOut() const;
+
     //==============================================================================
     // Worker or message thread.
 
@@ -273,6 +277,7 @@ private:
     juce::CriticalSection sendLock;
     BusyWindow shortSendsBusy; // refuses new sends; a DAW NRPN ends it
     BusyWindow transferBusy;   // until the last paced message is due; refuses new paced transfers
+    bool latestTransferIsFirmware = false;
 
     std::array<uint8_t, 3> nrpnSentCache{ noCachedValue, noCachedValue, noCachedValue };
     uint32_t nrpnCacheResetTime = 0;
