@@ -239,41 +239,35 @@ TEST (Firmware, AnyPressWhileARequestIsPendingOnlySaysSorry)
 
 TEST (Firmware, EachFileIsChosenInTheRememberedFolderWithItsOwnPatternAndMustHaveItsSize)
 {
-    const struct
+    struct Chooser
     {
         const char* button;
         const char* title;
         const char* instructions;
         const char* patterns;
         const char* description;
+    };
+    const Chooser firmware{ "updateFirmwareButton", "Load firmware", "Please choose the firmware file... (*.dbin)",
+                            "*.dbin", "Duvra firmware file" };
+    const Chooser bulk{ "sendBulkButton", "Load bulk data", "Please choose the bulk data file... (*.dat)", "*.dat",
+                        "Duvra bulk data file" };
+    const Chooser setup{ "sendSetupButton", "Load setup data", "Please choose the setup data file... (*.setup)",
+                         "*.setup", "Duvra setup data file" };
+
+    const struct
+    {
+        const Chooser& chooser;
         size_t size;
         bool accepted;
     } cases[] = {
-        { "updateFirmwareButton", "Load firmware", "Please choose the firmware file... (*.dbin)", "*.dbin",
-          "Duvra firmware file", 199, false },
-        { "updateFirmwareButton", "Load firmware", "Please choose the firmware file... (*.dbin)", "*.dbin",
-          "Duvra firmware file", 1048577, false },
-        { "updateFirmwareButton", "Load firmware", "Please choose the firmware file... (*.dbin)", "*.dbin",
-          "Duvra firmware file", 200, true },
-        { "updateFirmwareButton", "Load firmware", "Please choose the firmware file... (*.dbin)", "*.dbin",
-          "Duvra firmware file", 1048576, true },
-        { "sendBulkButton", "Load bulk data", "Please choose the bulk data file... (*.dat)", "*.dat",
-          "Duvra bulk data file", 3145727, false },
-        { "sendBulkButton", "Load bulk data", "Please choose the bulk data file... (*.dat)", "*.dat",
-          "Duvra bulk data file", 3145729, false },
-        { "sendBulkButton", "Load bulk data", "Please choose the bulk data file... (*.dat)", "*.dat",
-          "Duvra bulk data file", 3145728, true },
-        { "sendSetupButton", "Load setup data", "Please choose the setup data file... (*.setup)", "*.setup",
-          "Duvra setup data file", 255, false },
-        { "sendSetupButton", "Load setup data", "Please choose the setup data file... (*.setup)", "*.setup",
-          "Duvra setup data file", 257, false },
-        { "sendSetupButton", "Load setup data", "Please choose the setup data file... (*.setup)", "*.setup",
-          "Duvra setup data file", 256, true },
+        { firmware, 199, false }, { firmware, 1048577, false }, { firmware, 200, true }, { firmware, 1048576, true },
+        { bulk, 3145727, false }, { bulk, 3145729, false },     { bulk, 3145728, true }, { setup, 255, false },
+        { setup, 257, false },    { setup, 256, true },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.button) + ", " + juce::String ((int) c.size) + " bytes");
+        SCOPED_TRACE (juce::String (c.chooser.button) + ", " + juce::String ((int) c.size) + " bytes");
         FirmwarePageRig rig (false); // no tick runs: nothing is pending but what the page posts
         const auto remembered = rig.rig->root.getChildFile ("remembered");
         remembered.createDirectory();
@@ -286,21 +280,21 @@ TEST (Firmware, EachFileIsChosenInTheRememberedFolderWithItsOwnPatternAndMustHav
         file.replaceWithData (bytes.data(), bytes.size());
         rig.dialogs().fileAnswers.push_back (file);
 
-        rig.press (c.button);
+        rig.press (c.chooser.button);
 
         const auto& shown = rig.dialogs().shown;
         ASSERT_GE (shown.size(), 1u);
         EXPECT_EQ (shown[0].kind, "open");
-        EXPECT_EQ (shown[0].file.title, c.title);
-        EXPECT_EQ (shown[0].file.instructions, c.instructions);
-        EXPECT_EQ (shown[0].file.patterns, c.patterns);
-        EXPECT_EQ (shown[0].file.description, c.description);
+        EXPECT_EQ (shown[0].file.title, c.chooser.title);
+        EXPECT_EQ (shown[0].file.instructions, c.chooser.instructions);
+        EXPECT_EQ (shown[0].file.patterns, c.chooser.patterns);
+        EXPECT_EQ (shown[0].file.description, c.chooser.description);
         EXPECT_EQ (shown[0].file.start, remembered);
 
         if (c.accepted)
         {
             // With no status reply yet the synthesizer's version is unknown: firmware asks first.
-            EXPECT_EQ (shown.size(), juce::String (c.button) == "updateFirmwareButton" ? 2u : 1u);
+            EXPECT_EQ (shown.size(), &c.chooser == &firmware ? 2u : 1u);
             EXPECT_TRUE (rig.processor().isRequestPending());
             EXPECT_EQ (rig.content().getDefaultPath(), chosen.getFullPathName());
         }
