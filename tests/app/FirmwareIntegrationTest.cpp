@@ -230,8 +230,14 @@ TEST (FirmwareIntegration, ARestoreCutOffByUnpluggingIsShownAndTheNextOneLandsWh
     rig.dialogs().fileAnswers.push_back (backupFile);
     rig.pressWhenFree ("sendBulkButton");
 
+    // The output closed, or, when the worker was still planning chunks then, the rest of them dropped.
     auto& outputStatus = rig.rig->status (PortKind::duvraOut);
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return outputStatus.getText() == "DUVRA OUTPUT: Closing device."; }));
+    EXPECT_TRUE (runMessageLoopUntil (
+        [&]
+        {
+            return outputStatus.getText() == "DUVRA OUTPUT: Closing device." ||
+                   outputStatus.getText() == "DUVRA OUTPUT: Rest of transfer dropped: Duvra output closed";
+        }));
     EXPECT_TRUE (synth.waitUntilIdle());
     EXPECT_NE (synth.getBulkMemory(), backup);
 

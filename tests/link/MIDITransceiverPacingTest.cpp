@@ -234,6 +234,37 @@ TEST (MIDITransceiverPacing, ClosingTheLastSynthesizerOutputEndsTheBusyTimeOfATr
     EXPECT_EQ (rig.transceiver.sendPatch (0, record), 5394u);
 }
 
+TEST (MIDITransceiverPacing, TheRestOfATransferWhoseSynthesizerOutputClosedIsDroppedAndKeepsNothingBusy)
+{
+    // As a whole-memory restore whose cable is pulled, and plugged in again, while the worker still plans
+    // its later chunks.
+    const auto part = joined ({ sysExMessage (100, 1), sysExMessage (100, 2) });
+    for (const bool openedAgain : { false, true })
+    {
+        TransceiverRig rig;
+        ASSERT_EQ (rig.transceiver.sendSysExData (part.data(), 200, 0), 200u);
+        rig.transceiver.closeDevice (false, true, 0);
+        if (openedAgain)
+            rig.transceiver.openDevice (false, true, 0);
+        rig.ports.clearSent();
+
+        EXPECT_EQ (rig.transceiver.sendSysExData (part.data(), 200, 10200), 0u) << openedAgain;
+        EXPECT_EQ (rig.line (PortKind::duvraOut), "Rest of transfer dropped: Duvra output closed");
+        EXPECT_TRUE (rig.sent (TransceiverRig::duvraOut).empty()) << openedAgain;
+
+        // The next transfer is not refused for the time the dropped rest would have taken.
+        rig.transceiver.openDevice (false, true, 0);
+        EXPECT_EQ (rig.transceiver.sendSysExData (part.data(), 200, 0), 200u) << openedAgain;
+        EXPECT_EQ (rig.transceiver.sendSysExData (part.data(), 200, 10200), 10400u) << openedAgain;
+    }
+
+    // A transfer that reaches no synthesizer at all keeps none busy.
+    TransceiverRig rig (1000, false);
+    ASSERT_EQ (rig.transceiver.sendSysExData (part.data(), 200, 0), 200u);
+    rig.transceiver.openDevice (false, true, 0);
+    EXPECT_FALSE (rig.transceiver.sendCommand (SysExCommand::patchRequest, 0));
+}
+
 TEST (MIDITransceiverPacing, BackToBackTransfersFollowEachOtherWhole)
 {
     TransceiverRig rig;
