@@ -12,6 +12,9 @@ using Kind = ReceivedMessage::Kind;
 
 constexpr size_t wholeMemory = 0x300000;
 
+// A sanitizer build's worker and simulator need up to minutes for the 49000 messages of a restore.
+constexpr uint32_t restoreTimeoutMs = 240000;
+
 juce::String versionQuestion (const char* fileVersion, const char* synthVersion)
 {
     return juce::String ("Current Duvra firmware version is newer.\nFile version: ") + fileVersion +
@@ -190,7 +193,7 @@ TEST (FirmwareIntegration, RestoringABackupPutsTheSynthesizersSetupAndMemoryBack
 
     rig.dialogs().fileAnswers.push_back (rig.writeFile ("backup.dat", memoryBackup));
     rig.pressWhenFree ("sendBulkButton");
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return synth.getBulkMemory() == memoryBackup; }));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return synth.getBulkMemory() == memoryBackup; }, restoreTimeoutMs));
     EXPECT_EQ (rig.dialogs().shown.size(), 2u) << "two choosers, no box";
 
     // Eight transfers of 96 blocks of 4096 bytes each, block numbers in two 7-bit bytes.
@@ -237,8 +240,9 @@ TEST (FirmwareIntegration, ARestoreCutOffByUnpluggingIsShownAndTheNextOneLandsWh
         {
             return outputStatus.getText() == "DUVRA OUTPUT: Closing device." ||
                    outputStatus.getText() == "DUVRA OUTPUT: Rest of transfer dropped: Duvra output closed";
-        }));
-    EXPECT_TRUE (synth.waitUntilIdle());
+        },
+        restoreTimeoutMs));
+    EXPECT_TRUE (synth.waitUntilIdle ((int) restoreTimeoutMs));
     EXPECT_NE (synth.getBulkMemory(), backup);
 
     // Plugged in again and chosen on the Settings page's lists.
@@ -256,7 +260,7 @@ TEST (FirmwareIntegration, ARestoreCutOffByUnpluggingIsShownAndTheNextOneLandsWh
 
     rig.dialogs().fileAnswers.push_back (backupFile);
     rig.pressWhenFree ("sendBulkButton");
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return synth.getBulkMemory() == backup; }));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return synth.getBulkMemory() == backup; }, restoreTimeoutMs));
     EXPECT_EQ (rig.dialogs().shown.size(), 2u) << "two choosers, no box";
 }
 

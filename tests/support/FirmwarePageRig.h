@@ -54,11 +54,12 @@ struct FirmwarePageRig
     /** Presses the button as a click does. */
     void press (const juce::String& id) { page().buttonClicked (&button (id)); }
 
-    /** Presses the button once no request is pending: the timer's status request has gone out. No tick
-        runs between the test and the press. */
+    /** Presses the button once no request is pending: the timer's status request has gone out, or a
+        restore before it (which takes a sanitizer build's worker up to minutes). No tick runs between the
+        test and the press. */
     void pressWhenFree (const juce::String& id)
     {
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! processor().isRequestPending(); }));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! processor().isRequestPending(); }, 240000));
         press (id);
     }
 
