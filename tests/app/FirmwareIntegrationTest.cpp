@@ -12,7 +12,8 @@ using Kind = ReceivedMessage::Kind;
 
 constexpr size_t wholeMemory = 0x300000;
 
-// A sanitizer build's worker and simulator need up to minutes for the 49000 messages of a restore.
+// A sanitizer build's worker and simulator need up to minutes for the 49000 messages of a restore, or
+// the 16000 of the largest firmware.
 constexpr uint32_t restoreTimeoutMs = 240000;
 
 juce::String versionQuestion (const char* fileVersion, const char* synthVersion)
@@ -266,17 +267,17 @@ TEST (FirmwareIntegration, ARestoreCutOffByUnpluggingIsShownAndTheNextOneLandsWh
 
 TEST (FirmwareIntegration, ClosingWhileFirmwareIsStillGoingOutAsksFirst)
 {
-    FirmwarePageRig rig (true);
+    // A whole megabyte at 3044 bytes per second, as over a DIN cable, goes out for six and a half minutes.
+    FirmwarePageRig rig (true, [] (SettingsStore& store) { store.setIntSetting (SettingId::midiSendRate, 7); });
     rig.settle();
     auto& content = rig.content();
 
     EXPECT_TRUE (content.confirmClose());
     EXPECT_TRUE (rig.dialogs().shown.empty()) << "nothing going out: no question";
 
-    // A whole megabyte at the default 33275 bytes per second goes out for more than half a minute.
     rig.dialogs().fileAnswers.push_back (rig.writeFile ("big.dbin", FirmwarePageRig::firmwareImage (1048576, 0x0121)));
     rig.pressWhenFree ("updateFirmwareButton");
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return rig.processor().isFirmwareGoingOut(); }));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return rig.processor().isFirmwareGoingOut(); }, restoreTimeoutMs));
 
     rig.dialogs().shown.clear();
     rig.dialogs().okAnswers = { false, true };

@@ -93,7 +93,7 @@ struct FirmwarePageRig
                 return ! synth->getReceived (ReceivedMessage::Kind::transfer).empty() &&
                        page().getSynthFirmwareVersion() == synth->getFirmwareVersion();
             }));
-        const auto busyMs = 20 + 2 * 6000 * 1000 / 33275; // a patch transfer at the default send rate
+        const auto busyMs = 20 + 2 * 6000 * 1000 / processor().getSendRate(); // a patch transfer of 6000 bytes
         juce::MessageManager::getInstance()->runDispatchLoopUntil (busyMs + 200);
     }
 
