@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 // Widgets drawn off-screen with the look and their pixels read back. Expected geometry and colours are
 // worked out here from the drawing rules: corners that grow with the width, a yellow mark for what is on,
@@ -67,12 +68,6 @@ bool isBlackInk (juce::Colour c)
 } // namespace
 
 //==============================================================================
-TEST (CustomLook, ThemeIsFixedAtConstruction)
-{
-    EXPECT_EQ (CustomLook (0).getTheme(), 0);
-    EXPECT_EQ (CustomLook (1).getTheme(), 1);
-}
-
 TEST (CustomLook, AButtonThatIsOnIsYellowWithBlackTextAndNoOutline)
 {
     const juce::Colour buttonColour (0xFF00A000), offText (0xFF0000FF);

@@ -8,11 +8,11 @@
 
 namespace
 {
-/** JUCE looks up the window-manager atoms only if they exist and uses some of them whatever it found; on
-    a bare X server, where no window manager made them, that fails as a BadAtom error, which ends a
-    program that is not a JUCE application (only an application gets JUCE's X error handler). Making them here lets
-   tests put windows on the display. The connection is kept open for the run, since a server with no clients forgets its
-   atoms. */
+/** JUCE looks up the window-manager atoms only if they exist, then uses some of them whatever it found.
+    On a bare X server, where no window manager made them, that is a BadAtom error, which ends a program
+    that is not a JUCE application (only an application gets JUCE's X error handler). Making them here
+    lets tests put windows on the display; the connection stays open for the run, since a server with no
+    clients forgets its atoms. */
 struct WindowManagerAtoms
 {
     Display* display = XOpenDisplay (nullptr);
@@ -20,7 +20,7 @@ struct WindowManagerAtoms
     WindowManagerAtoms()
     {
         if (display == nullptr)
-            return; // no display: tests that need one say so themselves
+            return; // no display, no windows
         for (const char* name :
              { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_PING", "WM_CHANGE_STATE", "WM_STATE",
                "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
