@@ -10,18 +10,12 @@ source "$(dirname "$0")/lib.sh"
 
 seconds=${1:-30}
 rounds=${2:-3}
-program=${3:-}
-if [ -z "$program" ]; then
-  bench_build_targets DuvraEdit IdleFloor
-  program=$bench_build/DuvraEdit_artefacts/Release/DuvraEdit
-else
-  bench_build_targets IdleFloor
-fi
+bench_build_program "${3:-}" IdleFloor
 floor=$bench_build/bench/IdleFloor_artefacts/Release/IdleFloor
 
 bench_work=$(mktemp -d)
 pids=()
-trap 'for p in "${pids[@]}"; do kill $p 2>/dev/null; done; wait 2>/dev/null; rm -rf "$bench_work"' EXIT
+trap 'bench_stop "${pids[@]}"; rm -rf "$bench_work"' EXIT
 
 # Starts a program with a home of its own on a display of its own and waits for its window titled
 # TITLE; prints "PROGRAM-PID XVFB-PID". SETTINGS, when given, is written as its DuvraEdit.settings.
@@ -35,10 +29,14 @@ start_beside() {
   local pid=$!
   # Start-up is not idle: wait for the window, then a little more.
   for _ in $(seq 1 150); do
-    DISPLAY=$display xdotool search --onlyvisible --pid "$pid" --name "^$title\$" >/dev/null 2>&1 && break
+    if DISPLAY=$display xdotool search --onlyvisible --pid "$pid" --name "^$title\$" >/dev/null 2>&1; then
+      echo "$pid $xvfb"
+      return
+    fi
     sleep 0.2
   done
-  echo "$pid $xvfb"
+  echo "$name showed no window titled $title within 30 s" >&2
+  bench_stop "$pid" "$xvfb"
 }
 
 noTips='<?xml version="1.0" encoding="UTF-8"?>

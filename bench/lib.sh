@@ -13,6 +13,20 @@ bench_build_targets() {
   cmake --build "$bench_build" --target "$@" >/dev/null
 }
 
+# Builds the named targets and, unless GIVEN names another program, DuvraEdit; sets $program to the
+# program to measure. Usage: bench_build_program GIVEN TARGET...
+bench_build_program() {
+  local given=$1
+  shift
+  if [ -n "$given" ]; then
+    bench_build_targets "$@"
+    program=$given
+  else
+    bench_build_targets DuvraEdit "$@"
+    program=$bench_build/DuvraEdit_artefacts/Release/DuvraEdit
+  fi
+}
+
 # Starts an Xvfb on a free display; prints "DISPLAY PID" once it takes connections. Its output goes to
 # $bench_work, which the caller makes and removes.
 bench_start_display() {
@@ -26,6 +40,19 @@ bench_start_display() {
   done
   [ -s "$file" ] || { echo "Xvfb did not start" >&2; return 1; }
   echo ":$(head -n 1 "$file") $pid"
+}
+
+# Ends the processes named (started in subshells, so not this shell's children to wait for) and waits up to
+# two seconds for them to go.
+bench_stop() {
+  local p
+  for p in "$@"; do kill "$p" 2>/dev/null || true; done
+  for _ in $(seq 1 40); do
+    local running=0
+    for p in "$@"; do ! kill -0 "$p" 2>/dev/null || running=1; done
+    [ "$running" -eq 1 ] || return 0
+    sleep 0.05
+  done
 }
 
 # The user and system time of a process so far, in clock ticks (all its threads).

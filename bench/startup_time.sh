@@ -7,17 +7,11 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
 runs=${1:-10}
-program=${2:-}
-if [ -z "$program" ]; then
-  bench_build_targets DuvraEdit x11_window_maps
-  program=$bench_build/DuvraEdit_artefacts/Release/DuvraEdit
-else
-  bench_build_targets x11_window_maps
-fi
+bench_build_program "${2:-}" x11_window_maps
 
 bench_work=$(mktemp -d)
 read -r display xvfb < <(bench_start_display)
-trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; rm -rf "$bench_work"' EXIT
+trap 'bench_stop $xvfb; rm -rf "$bench_work"' EXIT
 export DISPLAY=$display
 
 times=()
