@@ -1,0 +1,54 @@
+#include "ParameterVocabulary.h"
+
+#include <algorithm>
+
+namespace ParameterVocabulary
+{
+namespace
+{
+struct ListEntry
+{
+    int listId;
+    NameTable table;
+};
+
+constexpr ListEntry lists[] = {
+    { ListId::noteTrackLong, noteTrackNamesLong },
+    { ListId::osc1HardSync, osc1HardSyncNames },
+    { ListId::osc2HardSync, osc2HardSyncNames },
+    { ListId::noiseColour, noiseColourNames },
+    { ListId::mixerGain, mixerGainNames },
+    { ListId::lpf1Input, lpf1InputNames },
+    { ListId::lpf1ResonanceSource, lpf1ResonanceSourceNames },
+    { ListId::lpf1Output, lpf1OutputNames },
+    { ListId::hpfInput, hpfInputNames },
+    { ListId::lpf2Input, lpf2InputNames },
+    { ListId::outputClip, outputClipNames },
+    { ListId::tempoDivision, tempoDivisionNames },
+    { ListId::lfo, lfoNames },
+    { ListId::pitchTrack, pitchTrackNames },
+    { ListId::lfoTrigger, lfoTriggerNames },
+    { ListId::modSourceMode, modSourceModeNames },
+    { ListId::egTrigger, egTriggerNames },
+    { ListId::egChoice, egChoiceNames },
+    { ListId::altModDestination, altModDestinationNames },
+    { ListId::lfoWaveform, lfoWaveformNames },
+    { ListId::noteTrack, noteTrackNames },
+};
+} // namespace
+
+NameTable tableForListId (int listId) noexcept
+{
+    const auto* found = std::find_if (std::begin (lists), std::end (lists),
+                                      [listId] (const ListEntry& e) { return e.listId == listId; });
+    return found != std::end (lists) ? found->table : NameTable();
+}
+} // namespace ParameterVocabulary
+
+void fillComboFromTable (juce::ComboBox& comboBox, int listId)
+{
+    const auto table = ParameterVocabulary::tableForListId (listId);
+    for (int row = 0; row < table.size(); ++row)
+        if (*table[row] != 0)
+            comboBox.addItem (table[row], row + 1);
+}
