@@ -410,6 +410,9 @@ void ParameterDescriptor::setup (int newControlId, int newSection, int newSubPar
     coarseStep = isPitchControl (controlId) ? pitchStep : defaultStep;
     if (section > 0 && subParameter >= firstOptionCode)
         coarseStep = 1;
+
+    // From here on the data bytes are those of the value, also before anything sets it.
+    store (value);
 }
 
 void ParameterDescriptor::attachButton (juce::Button& b)
