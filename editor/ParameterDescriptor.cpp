@@ -39,67 +39,31 @@ struct OptionChoice
     const char* fallback = "";
 };
 
-NameTable blockOptionTable (int section) noexcept
-{
-    switch (section)
-    {
-        case 3:
-            return Vocabulary::osc1HardSyncNames;
-        case 10:
-            return Vocabulary::osc2HardSyncNames;
-        case 15:
-            return Vocabulary::phaseModSourceNames;
-        case 22:
-            return Vocabulary::noiseColourNames;
-        case 23:
-            return Vocabulary::mixerGainNames;
-        case 24:
-            return Vocabulary::lpf1InputNames;
-        case 25:
-            return Vocabulary::lpf1ResonanceSourceNames;
-        case 26:
-            return Vocabulary::lpf1OutputNames;
-        case 27:
-            return Vocabulary::hpfInputNames;
-        case 28:
-            return Vocabulary::poleSourceNames;
-        case 31:
-            return Vocabulary::lpf2InputNames;
-        case 35:
-            return Vocabulary::outputClipNames;
-        default:
-            return {};
-    }
-}
+// The option lists of the parameter pages, by section.
+constexpr Vocabulary::KeyedTable pageOptionTables[] = {
+    { 3, Vocabulary::osc1HardSyncNames },
+    { 10, Vocabulary::osc2HardSyncNames },
+    { 15, Vocabulary::phaseModSourceNames },
+    { 22, Vocabulary::noiseColourNames },
+    { 23, Vocabulary::mixerGainNames },
+    { 24, Vocabulary::lpf1InputNames },
+    { 25, Vocabulary::lpf1ResonanceSourceNames },
+    { 26, Vocabulary::lpf1OutputNames },
+    { 27, Vocabulary::hpfInputNames },
+    { 28, Vocabulary::poleSourceNames },
+    { 31, Vocabulary::lpf2InputNames },
+    { 35, Vocabulary::outputClipNames },
+};
 
-/** The table of a code that names the same kind of option on every page, or none. */
-NameTable blockCodeTable (int code) noexcept
-{
-    switch (code)
-    {
-        case 72:
-            return Vocabulary::egTriggerNames;
-        case 80:
-            return Vocabulary::lfoNames;
-        case 85:
-            return Vocabulary::lfoWaveformNames;
-        case 86:
-            return Vocabulary::lfoTriggerNames;
-        case 88:
-            return Vocabulary::modSourceModeNames;
-        case 89:
-            return Vocabulary::pitchTrackNames;
-        case 90:
-        case 95:
-        case 100:
-        case 105:
-        case 110:
-        case 115:
-            return Vocabulary::altModDestinationNames;
-        default:
-            return {};
-    }
-}
+// Codes that name the same kind of option on every page.
+constexpr Vocabulary::KeyedTable pageCodeTables[] = {
+    { 72, Vocabulary::egTriggerNames },          { 80, Vocabulary::lfoNames },
+    { 85, Vocabulary::lfoWaveformNames },        { 86, Vocabulary::lfoTriggerNames },
+    { 88, Vocabulary::modSourceModeNames },      { 89, Vocabulary::pitchTrackNames },
+    { 90, Vocabulary::altModDestinationNames },  { 95, Vocabulary::altModDestinationNames },
+    { 100, Vocabulary::altModDestinationNames }, { 105, Vocabulary::altModDestinationNames },
+    { 110, Vocabulary::altModDestinationNames }, { 115, Vocabulary::altModDestinationNames },
+};
 
 OptionChoice chooseOption (int32_t section, int32_t code, int32_t value) noexcept
 {
@@ -118,12 +82,12 @@ OptionChoice chooseOption (int32_t section, int32_t code, int32_t value) noexcep
             return choice;
         }
 
-        choice.table = blockCodeTable (code);
+        choice.table = Vocabulary::findTable (pageCodeTables, code);
         if (! choice.table.isEmpty())
             return choice;
 
         if (code == ParameterDescriptor::firstOptionCode)
-            choice.table = blockOptionTable (section);
+            choice.table = Vocabulary::findTable (pageOptionTables, section);
         else if (code == ParameterDescriptor::noteTrackingCode && ParameterSections::isPitchSection (section))
             choice.table = Vocabulary::noteTrackNames;
         return choice;

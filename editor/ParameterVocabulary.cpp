@@ -1,18 +1,10 @@
 #include "ParameterVocabulary.h"
 
-#include <algorithm>
-
 namespace ParameterVocabulary
 {
 namespace
 {
-struct ListEntry
-{
-    int listId;
-    NameTable table;
-};
-
-constexpr ListEntry lists[] = {
+constexpr KeyedTable lists[] = {
     { ListId::noteTrackLong, noteTrackNamesLong },
     { ListId::osc1HardSync, osc1HardSyncNames },
     { ListId::osc2HardSync, osc2HardSyncNames },
@@ -39,9 +31,7 @@ constexpr ListEntry lists[] = {
 
 NameTable tableForListId (int listId) noexcept
 {
-    const auto* found = std::find_if (std::begin (lists), std::end (lists),
-                                      [listId] (const ListEntry& e) { return e.listId == listId; });
-    return found != std::end (lists) ? found->table : NameTable();
+    return findTable (lists, listId);
 }
 } // namespace ParameterVocabulary
 

@@ -35,6 +35,23 @@ namespace ParameterVocabulary
 {
 template <std::size_t numRows> using Names = std::array<const char*, numRows>;
 
+/** A table chosen by a number: a list id, a section or a sub-parameter code. */
+struct KeyedTable
+{
+    int key;
+    NameTable table;
+};
+
+/** The table of that key among the entries; an empty table when none has it. */
+template <std::size_t numEntries>
+constexpr NameTable findTable (const KeyedTable (&entries)[numEntries], int key) noexcept
+{
+    for (const auto& entry : entries)
+        if (entry.key == key)
+            return entry.table;
+    return {};
+}
+
 inline constexpr Names<8> poleSourceNames{ "MIX", "POLE-1", "POLE-2", "POLE-4", "POLE-5", "POLE-6", "NOISE", "LPF2" };
 inline constexpr Names<4> osc1HardSyncNames{ "S:OFF", "S:2", "S:3", "S:2+3" };
 inline constexpr Names<4> osc2HardSyncNames{ "S:OFF", "S:1", "S:3", "S:1+3" };
