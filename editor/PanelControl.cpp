@@ -52,6 +52,7 @@ constexpr MainListSpec list (int listId, const char* tooltip, const char* name)
 }
 
 // Sections 30 and 34 have no page of their own.
+// clang-format off
 constexpr MainParameterSpec mainParameters[] = {
     { 1, "MASTER Pitch", 1, 1 },
     { 2, "OSC1 Level", 2, 2 },
@@ -69,17 +70,10 @@ constexpr MainParameterSpec mainParameters[] = {
     { 12, "OSC2 Sawtooth Level", 12, 1 },
     { 13, "OSC2 Square Level", 13, 1 },
     { 14, "OSC2 Sub Level", 14, 1 },
-    { 15,
-      "OSC3 Phase Modulation Depth",
-      15,
-      1,
+    { 15, "OSC3 Phase Modulation Depth", 15, 1,
       { noList, Vocabulary::phaseModSourceNames, "Set OSC3 phase modulation source", "OSC3 phase mod source" } },
     { 16, "OSC3 Level", 16, 2 },
-    { 17,
-      "OSC3 Pitch",
-      17,
-      1,
-      {},
+    { 17, "OSC3 Pitch", 17, 1, {},
       list (Vocabulary::ListId::noteTrackLong, "Set OSC3 note tracking", "OSC3 pitch note track.") },
     { 18, "OSC3 Triangle Level", 18, 1 },
     { 19, "OSC3 Sawtooth Level", 19, 1 },
@@ -105,6 +99,7 @@ constexpr MainParameterSpec mainParameters[] = {
     { 33, "OUTPUT Level", 35, 2,
       list (Vocabulary::ListId::outputClip, "Set output clipping options", "OUTPUT clipping options") },
 };
+// clang-format on
 static_assert (std::size (mainParameters) == PanelControl::numMainParameters);
 
 constexpr WidgetSpec widget (const char* name, int section, int code, const char* tooltip = nullptr,
@@ -220,7 +215,7 @@ PanelControl::PanelControl (MainComponent& ownerPage, int controlId, juce::Recta
     if (controlId >= firstPresetControl && controlId <= lastPresetControl)
     {
         layoutKind = presetLayout;
-        makePageButton (presetGroup);
+        makePageButton();
         const int preset = controlId - firstPresetControl;
         descriptors[Slot::slotToggle].setup (controlId, 0, preset, presetNames[preset]);
         descriptors[Slot::slotMain].setup (controlId, pageShown, ParameterDescriptor::mainValueCode, "?");
@@ -250,7 +245,7 @@ void PanelControl::buildMainParameter (int controlId)
 
     const auto& row = mainParameters[controlId - 1];
     layoutKind = row.layoutKind;
-    makePageButton (mainParameterGroup);
+    makePageButton();
 
     auto& main = descriptors[Slot::slotMain];
     main.setup (controlId, row.section, ParameterDescriptor::mainValueCode, row.name);
@@ -281,7 +276,7 @@ void PanelControl::buildMainParameter (int controlId)
 void PanelControl::build (const Spec& spec)
 {
     layoutKind = spec.layoutKind;
-    makePageButton (pageGroup);
+    makePageButton();
 
     descriptors[Slot::slotMain].setup (spec.id, spec.main.section, spec.main.code, spec.main.name);
     if (spec.mainSlider)
@@ -322,14 +317,13 @@ void PanelControl::build (const Spec& spec)
         mainSlider->toBack();
 }
 
-void PanelControl::makePageButton (int radioGroup)
+void PanelControl::makePageButton()
 {
     pageButton = std::make_unique<juce::DrawableButton> ("button", juce::DrawableButton::ImageFitted);
     const int id = getControlId();
     setButtonImages (*pageButton, artworkName ("button", id, "Normal"), artworkName ("button", id, "Over"),
                      artworkName ("button", id, "On"));
     pageButton->setClickingTogglesState (true);
-    pageButton->setRadioGroupId (radioGroup, juce::dontSendNotification);
 }
 
 void PanelControl::finishPageButton (int radioGroup)

@@ -78,17 +78,17 @@ public:
     juce::ComboBox* getSecondCombo() const noexcept { return secondCombo.get(); }
     juce::DrawableButton* getToggleButton() const noexcept { return toggleButton.get(); }
 
-    /** The drawings of a button by its resource names; a drawing that cannot be decoded reads
-        "Image N/A!" instead. The pressed drawing also shows while the button is on. */
-    static void setButtonImages (juce::DrawableButton& button, const juce::String& normalName,
-                                 const juce::String& overName, const juce::String& pressedName);
-
     /** How one of the groups 39..56 is built; the table of them stands beside the code that builds them. */
     struct Spec;
 
 private:
     void build (const Spec& spec);
-    void makePageButton (int radioGroup);
+    void makePageButton();
+
+    /** The drawings of a button by their resource names; a drawing that cannot be decoded reads
+        "Image N/A!" instead. The pressed drawing also shows while the button is on. */
+    static void setButtonImages (juce::DrawableButton& button, const juce::String& normalName,
+                                 const juce::String& overName, const juce::String& pressedName);
     CustomSlider& addSlider (std::unique_ptr<CustomSlider>& slider, int slot);
     juce::ComboBox& addCombo (int slot, int listId, NameTable items, const char* tooltip);
     void addToggle (const char* name, const char* tooltip);
