@@ -123,6 +123,8 @@ private:
     static bool isStorableWindowSize (int width, int height) noexcept;
     void makeLights();
     void pulse (Light light);
+    void showStatusText (size_t index, const juce::String& text);
+    void showLight (Light light, bool lit);
     juce::DrawableButton& lightFor (Light light) { return *lights[(size_t) light]; }
 
     std::unique_ptr<SettingsStore> settings;
