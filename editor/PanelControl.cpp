@@ -16,7 +16,7 @@ constexpr int noList = -1;
 constexpr int pageShown = ParameterDescriptor::pageShown;
 
 /** One widget of a group and the descriptor behind it. No name: the group has no such widget. */
-struct WidgetSpec
+struct WidgetPlan
 {
     const char* name = nullptr;
     int section = 0;
@@ -29,7 +29,7 @@ struct WidgetSpec
 };
 
 /** A list of a main parameter: its id (or items), tooltip and descriptor name. */
-struct MainListSpec
+struct MainListPlan
 {
     int listId = noList;
     NameTable items{};
@@ -37,23 +37,23 @@ struct MainListSpec
     const char* name = nullptr;
 };
 
-struct MainParameterSpec
+struct MainParameterPlan
 {
     int id;
     const char* name;
     int section;
     int layoutKind;
-    MainListSpec first{}, second{};
+    MainListPlan first{}, second{};
 };
 
-constexpr MainListSpec list (int listId, const char* tooltip, const char* name)
+constexpr MainListPlan list (int listId, const char* tooltip, const char* name)
 {
     return { listId, {}, tooltip, name };
 }
 
 // Sections 30 and 34 have no page of their own.
 // clang-format off
-constexpr MainParameterSpec mainParameters[] = {
+constexpr MainParameterPlan mainParameters[] = {
     { 1, "MASTER Pitch", 1, 1 },
     { 2, "OSC1 Level", 2, 2 },
     { 3, "OSC1 Pitch", 3, 1, list (Vocabulary::ListId::osc1HardSync, "Set OSC1 hard-sync", "OSC1 pitch hard sync."),
@@ -102,7 +102,7 @@ constexpr MainParameterSpec mainParameters[] = {
 // clang-format on
 static_assert (std::size (mainParameters) == PanelControl::numMainParameters);
 
-constexpr WidgetSpec widget (const char* name, int section, int code, const char* tooltip = nullptr,
+constexpr WidgetPlan widget (const char* name, int section, int code, const char* tooltip = nullptr,
                              int listId = noList, NameTable items = {})
 {
     return { name, section, code, tooltip, listId, items };
@@ -111,20 +111,20 @@ constexpr WidgetSpec widget (const char* name, int section, int code, const char
 
 /** What control 34..56 is built of: its layout kind, its main descriptor (with or without a knob) and the
     widgets of its other slots. */
-struct PanelControl::Spec
+struct PanelControl::Plan
 {
     int id = 0;
     int layoutKind = 0;
-    WidgetSpec main{};
+    WidgetPlan main{};
     bool mainSlider = false;
-    WidgetSpec second{}, third{}, firstList{}, toggle{}, secondList{};
+    WidgetPlan second{}, third{}, firstList{}, toggle{}, secondList{};
 };
 
 namespace
 {
-using Spec = PanelControl::Spec;
+using Plan = PanelControl::Plan;
 
-constexpr Spec modulationAmount (int id, const char* name, const char* alternateAmount, const char* alternate, int code,
+constexpr Plan modulationAmount (int id, const char* name, const char* alternateAmount, const char* alternate, int code,
                                  int alternateCode, int destinationCode, int unipolarCode)
 {
     return { id,
@@ -142,7 +142,7 @@ constexpr Spec modulationAmount (int id, const char* name, const char* alternate
 // One group a row: id, layout kind, main value and whether a knob shows it, then second knob, third knob,
 // first list, toggle and second list.
 // clang-format off
-constexpr Spec groups[] = {
+constexpr Plan groups[] = {
     modulationAmount (39, "Note Modulation Amount", "Note Alternate Dest. Amount", "Note Alternate Dest.", 55, 56, 115, 57),
     modulationAmount (40, "Velocity Modulation Amount", "Velocity Alternate Dest. Amount", "Velocity Alternate Dest.", 50, 51, 110, 52),
     modulationAmount (41, "M1 Modulation Amount", "M1 Alternate Dest. Amount", "M1 Alternate Dest.", 30, 31, 90, 32),
@@ -226,9 +226,9 @@ PanelControl::PanelControl (MainComponent& ownerPage, int controlId, juce::Recta
         return;
     }
 
-    for (const auto& spec : groups)
-        if (spec.id == controlId)
-            build (spec);
+    for (const auto& plan : groups)
+        if (plan.id == controlId)
+            build (plan);
 }
 
 PanelControl::~PanelControl()
@@ -254,18 +254,18 @@ void PanelControl::buildMainParameter (int controlId)
     slider.setTooltip (row.name);
     slider.setValue (ParameterSections::isPitchSection (row.section) ? 6000 : 0, juce::dontSendNotification);
 
-    const std::pair<const MainListSpec*, int> lists[] = { { &row.first, Slot::slotFirstCombo },
+    const std::pair<const MainListPlan*, int> lists[] = { { &row.first, Slot::slotFirstCombo },
                                                           { &row.second, Slot::slotSecondCombo } };
-    for (const auto& [spec, slot] : lists)
+    for (const auto& [plan, slot] : lists)
     {
-        if (spec->name == nullptr)
+        if (plan->name == nullptr)
             continue;
         auto& d = descriptors[(size_t) slot];
         const int code =
             slot == Slot::slotFirstCombo ? ParameterDescriptor::firstOptionCode : ParameterDescriptor::noteTrackingCode;
-        d.setup (controlId, row.section, code, spec->name);
+        d.setup (controlId, row.section, code, plan->name);
         d.setFixedAddress (true);
-        addCombo (slot, spec->listId, spec->items, spec->tooltip);
+        addCombo (slot, plan->listId, plan->items, plan->tooltip);
     }
 
     finishPageButton (mainParameterGroup);
@@ -273,41 +273,41 @@ void PanelControl::buildMainParameter (int controlId)
         pageButton->setToggleState (true, juce::dontSendNotification);
 }
 
-void PanelControl::build (const Spec& spec)
+void PanelControl::build (const Plan& plan)
 {
-    layoutKind = spec.layoutKind;
+    layoutKind = plan.layoutKind;
     makePageButton();
 
-    descriptors[Slot::slotMain].setup (spec.id, spec.main.section, spec.main.code, spec.main.name);
-    if (spec.mainSlider)
+    descriptors[Slot::slotMain].setup (plan.id, plan.main.section, plan.main.code, plan.main.name);
+    if (plan.mainSlider)
         addSlider (mainSlider, Slot::slotMain);
 
-    const std::pair<const WidgetSpec*, int> sliders[] = { { &spec.second, Slot::slotSecond },
-                                                          { &spec.third, Slot::slotThird } };
+    const std::pair<const WidgetPlan*, int> sliders[] = { { &plan.second, Slot::slotSecond },
+                                                          { &plan.third, Slot::slotThird } };
     for (const auto& [w, slot] : sliders)
     {
         if (! w->exists())
             continue;
-        descriptors[(size_t) slot].setup (spec.id, w->section, w->code, w->name);
+        descriptors[(size_t) slot].setup (plan.id, w->section, w->code, w->name);
         auto& s = addSlider (slot == Slot::slotSecond ? secondSlider : thirdSlider, slot);
         if (w->tooltip != nullptr)
             s.setTooltip (w->tooltip);
     }
 
-    const std::pair<const WidgetSpec*, int> lists[] = { { &spec.firstList, Slot::slotFirstCombo },
-                                                        { &spec.secondList, Slot::slotSecondCombo } };
+    const std::pair<const WidgetPlan*, int> lists[] = { { &plan.firstList, Slot::slotFirstCombo },
+                                                        { &plan.secondList, Slot::slotSecondCombo } };
     for (const auto& [w, slot] : lists)
     {
         if (! w->exists())
             continue;
-        descriptors[(size_t) slot].setup (spec.id, w->section, w->code, w->name);
+        descriptors[(size_t) slot].setup (plan.id, w->section, w->code, w->name);
         addCombo (slot, w->listId, w->items, w->tooltip);
     }
 
-    if (spec.toggle.exists())
+    if (plan.toggle.exists())
     {
-        descriptors[Slot::slotToggle].setup (spec.id, spec.toggle.section, spec.toggle.code, spec.toggle.name);
-        addToggle (spec.toggle.name, spec.toggle.tooltip);
+        descriptors[Slot::slotToggle].setup (plan.id, plan.toggle.section, plan.toggle.code, plan.toggle.name);
+        addToggle (plan.toggle.name, plan.toggle.tooltip);
     }
 
     finishPageButton (pageGroup);

@@ -79,10 +79,10 @@ public:
     juce::DrawableButton* getToggleButton() const noexcept { return toggleButton.get(); }
 
     /** How one of the groups 39..56 is built; the table of them stands beside the code that builds them. */
-    struct Spec;
+    struct Plan;
 
 private:
-    void build (const Spec& spec);
+    void build (const Plan& plan);
     void makePageButton();
 
     /** The drawings of a button by their resource names; a drawing that cannot be decoded reads
