@@ -114,7 +114,7 @@ HoldingWindowComponent::HoldingWindowComponent (UserDialogs& dialogs, const juce
 
     midiComms = std::make_unique<MIDIComms> (*settingsPageLink, &feel);
     patchSetup = std::make_unique<PatchSetup>();
-    mainComponent = std::make_unique<MainComponent>();
+    mainComponent = std::make_unique<MainComponent> (*this, feel);
     librarian = std::make_unique<PatchPatternSequence>();
     firmware = std::make_unique<Firmware>();
 
