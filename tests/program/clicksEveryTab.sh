@@ -17,8 +17,8 @@ import -window "$window" "$work/window.png"
 mapfile -t spans < <(program_tab_spans "$work/window.png")
 [ "${#spans[@]}" -eq 5 ] || fail "expected five tabs, found ${#spans[@]}"
 
-# The page below the tabs: the first run's "dddddd" is an opaque light grey.
-for point in "400 300" "20 60" "780 560"; do
+# The page's margins below the tabs: the first run's "dddddd" is an opaque light grey.
+for point in "4 40" "400 578" "794 300"; do
   read -r r g b < <(program_pixel "$work/window.png" $point)
   near "$r" 221 2 && near "$g" 221 2 && near "$b" 221 2 || fail "the page at $point is $r $g $b, not light grey"
 done
