@@ -1,22 +1,34 @@
 # Shared by the whole-program tests: start DuvraEdit with an empty home under the current display, find its
 # one settled window, close it the way a window manager does, and wait for the process to end.
-# Usage in a test: source lib.sh; program_start PROGRAM WORKDIR CLOSEWINDOW; ...; program_close.
+# Usage in a test: source lib.sh; program_start PROGRAM WORKDIR CLOSEWINDOW [WINDOWMAPS]; ...; program_close.
+# With WINDOWMAPS every top-level window mapped on the display from before the start on is listed in
+# $work/maps.log (see windowMaps.c).
 
 program_start() {
   program=$1 work=$2 closeWindow=$3
+  local windowMaps=${4:-}
   rm -rf "$work"; mkdir -p "$work/home"
   export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
   # Keeps the window-manager atoms alive on a bare X server, so JUCE announces the close protocol.
   "$closeWindow" --hold &
   holder=$!
-  trap 'kill $holder 2>/dev/null; [ -n "${pid:-}" ] && kill -9 $pid 2>/dev/null' EXIT
+  watcher=""
+  trap 'kill $holder ${watcher:-} 2>/dev/null; [ -n "${pid:-}" ] && kill -9 $pid 2>/dev/null' EXIT
+  if [ -n "$windowMaps" ]; then
+    "$windowMaps" --log >"$work/maps.log" &
+    watcher=$!
+    for _ in $(seq 1 100); do
+      grep -q '^watching$' "$work/maps.log" && break
+      sleep 0.05
+    done
+  fi
   sleep 0.2
   "$program" >"$work/out.log" 2>&1 &
   pid=$!
 }
 
 # Sets $window to the program's one visible top-level window once the same single window has been seen
-# twice, half a second apart: JUCE replaces its native window while it is being set up.
+# twice, half a second apart.
 program_wait_window() {
   window=""
   local previous="" found=""
@@ -60,8 +72,9 @@ program_pixel() {
 }
 
 # Prints the middle x of each tab of a tab bar along the top of a window picture, left to right. Tabs are
-# told apart by the 1-px outlines drawn at both sides of each, in the colour of the outline at the top-left
-# corner; row 3 lies below the top outline and above the captions.
+# told apart by the 1-px outlines drawn at both sides of each and the gap between them, darker than the
+# light grey tabs of a first run and than the yellow front tab; row 3 lies below the top outline and above
+# the captions.
 program_tab_centres() {
   program_tab_spans "$1" | awk '{ print int(($1 + $2) / 2) }'
 }
@@ -73,12 +86,13 @@ program_tab_widths() {
 
 # Prints the first and last x between the outlines of each tab: "left right", one tab a line.
 program_tab_spans() {
-  local file=$1 outline width
-  outline=$(convert "$file" -crop 1x1+0+0 +repage -depth 8 txt:- | awk 'NR == 2 { print $3 }')
+  local file=$1 width
   width=$(identify -format %w "$file")
   convert "$file" -crop "${width}x1+0+3" +repage -depth 8 txt:- |
-    awk -v c="$outline" 'NR > 1 && $3 == c {
+    awk 'NR > 1 {
         split($1, p, ","); x = p[1] + 0
+        rgb = $2; gsub(/[()]/, "", rgb); split(rgb, c, ",")
+        if ((30 * c[1] + 59 * c[2] + 11 * c[3]) / 100 >= 205) next
         if (n == 0 || x - last > 3) starts[n++] = x
         ends[n - 1] = x; last = x
       }
