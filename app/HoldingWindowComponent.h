@@ -76,6 +76,17 @@ public:
         that exists, else the user's home folder (never the root, never a relative path). */
     juce::File getDialogFolder() const;
 
+    /** The boxes and file choosers of every page. */
+    UserDialogs& getDialogs() noexcept { return dialogs; }
+
+    /** The store's presets changed: the librarian's presets list shows them again. The Edit Patch tab
+        calls it whenever it refreshes its own preset list. */
+    void presetListChanged();
+
+    /** The librarian changed presets in the store: the Edit Patch tab's preset list, and with it the
+        librarian's, shows them again. */
+    void refreshEditorPresetList();
+
     ScreenColours getScreenColours() const noexcept { return screenColours; }
     juce::Colour getBackgroundColour() const noexcept { return backgroundColour; }
     bool hasTooltipWindow() const noexcept { return tooltipWindow != nullptr; }
@@ -111,6 +122,14 @@ public:
     void pulseSysExInLight() override { pulse (Light::sysExIn); }
     void deviceListsChanged() override;
 
+    void receivePatch (const uint8_t* record) override;
+    void receivePatchBank (const uint8_t* records) override;
+    void receivePattern (const uint8_t* record) override;
+    void receivePatternBank (const uint8_t* records) override;
+    void receiveSequence (const uint8_t* record) override;
+    void receiveSequenceBank (const uint8_t* records) override;
+    void saveBulkData (int command, const uint8_t* data, size_t size) override;
+
     //==============================================================================
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -123,6 +142,7 @@ private:
     void pulse (Light light);
     juce::DrawableButton& lightFor (Light light) { return *lights[(size_t) light]; }
 
+    UserDialogs& dialogs;
     std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<MIDIProcessor> midiProcessor;
     std::unique_ptr<SettingsPageLink> settingsPageLink;
