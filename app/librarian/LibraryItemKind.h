@@ -17,14 +17,15 @@ enum class LibraryItemKind : int32_t
 constexpr int numLibraryItemKinds = 3;
 
 /** What every kind's records look like: their size, how many make a bank, the tag in their first four
-    bytes (stored little-endian) and the word for one of them. Every record holds the checksum of its bytes
+    bytes (stored little-endian) and the words for them. Every record holds the checksum of its bytes
     from 8 to its end at bytes 4..7, and its name at bytes 8..23. */
 struct LibraryKindLayout
 {
     int recordSize;
     int rows;
     uint32_t tag;
-    const char* word;
+    const char* word;   // "patch"
+    const char* plural; // "patches"
 
     constexpr int bankSize() const noexcept { return recordSize * rows; }
 };
@@ -34,9 +35,9 @@ namespace LibraryKinds
 constexpr uint32_t patchTag = 0x35617064; // "dpa5" read little-endian
 
 constexpr std::array<LibraryKindLayout, numLibraryItemKinds> layouts{ {
-    { PatchLayout::recordSize, BankLayout::patchesPerBank, patchTag, "patch" },
-    { PatternLayout::recordSize, BankLayout::patternsPerBank, PatternLayout::tag, "pattern" },
-    { SequenceLayout::recordSize, BankLayout::sequencesPerBank, SequenceLayout::tag, "sequence" },
+    { PatchLayout::recordSize, BankLayout::patchesPerBank, patchTag, "patch", "patches" },
+    { PatternLayout::recordSize, BankLayout::patternsPerBank, PatternLayout::tag, "pattern", "patterns" },
+    { SequenceLayout::recordSize, BankLayout::sequencesPerBank, SequenceLayout::tag, "sequence", "sequences" },
 } };
 
 constexpr int largestBankSize = BankLayout::sequenceBankSize;

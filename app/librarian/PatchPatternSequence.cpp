@@ -3,6 +3,8 @@
 #include "FactoryBanks.h"
 #include "FileReplacer.h"
 #include "HoldingWindowComponent.h"
+#include "MIDIProcessor.h"
+#include "SysExCodec.h"
 
 #include <cstring>
 
@@ -60,6 +62,21 @@ juce::String destinationText (const ModeTexts& texts, int index)
     }
     return texts.destinationPrefix;
 }
+
+/** What the synthesizer is asked for and sent, by kind. */
+struct Transfer
+{
+    RequestType singleRequest, bankRequest;
+    SysExCommand singleSend, bankSend;
+};
+
+constexpr Transfer transfers[] = {
+    { RequestType::requestPatch, RequestType::requestPatchBank, SysExCommand::patchData, SysExCommand::patchBankData },
+    { RequestType::requestPattern, RequestType::requestPatternBank, SysExCommand::patternData,
+      SysExCommand::patternBankData },
+    { RequestType::requestSequence, RequestType::requestSequenceBank, SysExCommand::sequenceData,
+      SysExCommand::sequenceBankData },
+};
 
 constexpr const char* loadSaveLabelTexts[] = { "Patches to load/save", "Patterns to load/save",
                                                "Sequences to load/save" };
@@ -602,13 +619,83 @@ void PatchPatternSequence::receiveBank (LibraryItemKind kind, const uint8_t* rec
     refreshRows (kind);
 }
 
-void PatchPatternSequence::requestFromSynthesizer() {}
-
-void PatchPatternSequence::sendToSynthesizer() {}
-
-bool PatchPatternSequence::confirmSendingEmptyRows (const juce::Array<int>&)
+void PatchPatternSequence::requestFromSynthesizer()
 {
-    return true;
+    auto* processor = owner.getMidiProcessor();
+    if (processor == nullptr)
+        return;
+
+    // A single request always asks for the item active on the synthesizer; a bank request names the bank.
+    // While another request is pending the post is refused, and the press does nothing.
+    const auto& transfer = transfers[(size_t) itemKind];
+    if (bankMode)
+        processor->postRequest (transfer.bankRequest, (uint8_t) getDestinationIndex());
+    else
+        processor->postRequest (transfer.singleRequest);
+}
+
+void PatchPatternSequence::sendToSynthesizer()
+{
+    auto* processor = owner.getMidiProcessor();
+    if (processor == nullptr)
+        return;
+
+    const auto& layout = LibraryKinds::layoutOf (itemKind);
+    const auto& transfer = transfers[(size_t) itemKind];
+    const auto destination = (uint8_t) getDestinationIndex();
+    const int channel = processor->getMidiChannel();
+
+    // Encoded at the press, so that what is sent is what the user saw, whatever lands while asking.
+    juce::Array<int> emptyRows;
+    std::vector<uint8_t> bankStream;
+    const uint8_t* encoded = encodeBuffer.data();
+    uint32_t length = 0;
+    if (bankMode)
+    {
+        for (int row = 0; row < layout.rows; ++row)
+            if (! LibraryKinds::hasTag (itemKind, itemAt (itemKind, row)))
+                emptyRows.add (row);
+
+        const auto& bank = banks[(size_t) itemKind];
+        bankStream.resize (getEncodedSysExSize (bank.size()));
+        length = encodeSysExData (bankStream.data(), bankStream.size(), bank.data(), (uint32_t) bank.size(),
+                                  transfer.bankSend, { destination, 0, 0 }, MIDITransceiver::modelId, channel);
+        encoded = bankStream.data();
+    }
+    else
+    {
+        const auto* item = itemAt (itemKind, currentRow);
+        if (! LibraryKinds::hasTag (itemKind, item))
+            emptyRows.add (currentRow);
+
+        length = encodeSysExData (encodeBuffer.data(), encodeBuffer.size(), item, (uint32_t) layout.recordSize,
+                                  transfer.singleSend, { SysExFrame::singleItemArgument, destination, 0 },
+                                  MIDITransceiver::modelId, channel);
+    }
+
+    // Nothing that did not encode whole is sent; every buffer here is large enough for its item.
+    jassert (length > 0);
+    if (length == 0 || ! confirmSendingEmptyRows (emptyRows))
+        return;
+
+    // Paced out to the synthesizer and the DAW outputs, or refused while another transfer is going out:
+    // the transceiver says which on the status line.
+    processor->sendSysExData (encoded, length, 0);
+}
+
+bool PatchPatternSequence::confirmSendingEmptyRows (const juce::Array<int>& emptyRows)
+{
+    if (emptyRows.isEmpty())
+        return true;
+
+    // An empty row goes out as a record of zeros, which the synthesizer stores over what it had.
+    const auto& layout = LibraryKinds::layoutOf (itemKind);
+    const auto message = bankMode ? "Rows " + LibraryKinds::describeRows (emptyRows) +
+                                        " of this bank are empty: sending it writes empty " + layout.plural +
+                                        " into the Duvra."
+                                  : "Row " + LibraryKinds::describeRows (emptyRows) +
+                                        " is empty: sending it writes an empty " + layout.word + " into the Duvra.";
+    return owner.getDialogs().askOkCancel ("Warning", message + "\n\nSend anyway?", "Continue", "Cancel");
 }
 
 //==============================================================================

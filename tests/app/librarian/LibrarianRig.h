@@ -76,12 +76,18 @@ struct LibrarianRig
     juce::TextEditor& nameEditor() { return find<juce::TextEditor> ("nameEditor"); }
     juce::ComboBox& destinations() { return find<juce::ComboBox> ("destinationCombo"); }
 
+    /** Runs the message loop (and with it the processor's timer) until the condition holds. */
+    template <typename Predicate> static bool eventually (Predicate&& predicate)
+    {
+        return ::eventually (std::forward<Predicate> (predicate), true);
+    }
+
     /** Runs the message loop until everything posted so far has been handled. */
     static void settle()
     {
         auto done = std::make_shared<bool> (false);
         juce::MessageManager::callAsync ([done] { *done = true; });
-        ASSERT_TRUE (eventually ([done] { return *done; }, true));
+        ASSERT_TRUE (eventually ([done] { return *done; }));
     }
 
     /** A click as the framework delivers it, radio groups included. */
@@ -119,6 +125,59 @@ struct LibrarianRig
     }
 
     SettingsStore& store() { return content->getSettings(); }
+    MIDIProcessor& processor() { return *content->getMidiProcessor(); }
+
+    /** Presses Request or Send as the framework reports a click of a plain button: at once, without the
+        message loop running in between (the timer could post a status request meanwhile). */
+    void press (const juce::String& id) { page->buttonClicked (&button (id)); }
+
+    //==============================================================================
+    // With the synthesizer.
+
+    /** Waits until the synthesizer's ports are open and the start-up exchange is over: the program has
+        sent its current patch after the first status reply, and every paced message is due. */
+    void connectAndSettle()
+    {
+        const auto portName = SimulatedDuvra::defaultPortName;
+        ASSERT_TRUE (eventually ([&] { return ports.getNumOpen (false, portName) == 1; }));
+        ASSERT_TRUE (eventually ([&] { return ! synth->getReceived (ReceivedMessage::Kind::transfer).empty(); }));
+        waitForQuietLink();
+    }
+
+    /** Waits until the last paced message sent to the synthesizer is due: the link is no longer busy. */
+    void waitForQuietLink()
+    {
+        double lastDue = 0.0;
+        for (const auto& sent : ports.getSent (SimulatedDuvra::defaultPortName))
+            if (sent.timed)
+                lastDue = std::max (lastDue, sent.dueMs);
+        ASSERT_TRUE (eventually ([lastDue] { return juce::Time::getMillisecondCounterHiRes() > lastDue + 5.0; }));
+        ASSERT_TRUE (synth->waitUntilIdle());
+    }
+
+    /** Lists the ports and opens the synthesizer's in both directions, as the Settings tab would. */
+    void openSynthesizerPorts()
+    {
+        auto& p = processor();
+        p.refreshAllDeviceLists();
+        for (const bool isInput : { true, false })
+            for (int row = 0; row < (isInput ? p.getNumInputDevices (true) : p.getNumOutputDevices (true)); ++row)
+                if (p.getDeviceEntry (row, isInput, true)->name == SimulatedDuvra::defaultPortName)
+                    p.openDevice (isInput, true, row);
+    }
+
+    std::vector<ReceivedMessage> transfersReceived() const
+    {
+        return synth->getReceived (ReceivedMessage::Kind::transfer);
+    }
+
+    /** The text the status bar shows for that port group now. */
+    juce::String statusText (PortKind kind)
+    {
+        constexpr const char* ids[] = { "duvraInStatus", "duvraOutStatus", "dawInStatus", "dawOutStatus" };
+        auto* label = dynamic_cast<juce::Label*> (content->findChildWithID (ids[indexOf (kind)]));
+        return label != nullptr ? label->getText() : juce::String();
+    }
 
     Bytes workingPreset (int index)
     {

@@ -52,19 +52,6 @@ void receiveBank (LibrarianRig& rig, Kind kind, const Bytes& bank)
     }
 }
 
-juce::String nameOf (const Bytes& record)
-{
-    juce::String name;
-    for (int i = 8; i < 24; ++i)
-        name << juce::String::charToString ((juce::juce_wchar) record[(size_t) i]);
-    return name;
-}
-
-juce::String expectedRow (int row, const juce::String& name)
-{
-    return juce::String::formatted ("[%02d] ", row + 1) + name;
-}
-
 bool checksumHolds (const Bytes& record)
 {
     auto copy = record;

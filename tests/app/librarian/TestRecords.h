@@ -56,4 +56,19 @@ inline Bytes slice (const Bytes& bank, LibraryItemKind kind, int row)
     const auto size = (size_t) LibraryKinds::layoutOf (kind).recordSize;
     return Bytes (bank.begin() + (long) (size * (size_t) row), bank.begin() + (long) (size * (size_t) (row + 1)));
 }
+
+/** The 16 name bytes of a record as characters. */
+inline juce::String nameOf (const Bytes& record)
+{
+    juce::String name;
+    for (int i = 8; i < 24; ++i)
+        name << juce::String::charToString ((juce::juce_wchar) record[(size_t) i]);
+    return name;
+}
+
+/** What a list row shows: "[07] " and the name. */
+inline juce::String expectedRow (int row, const juce::String& name)
+{
+    return juce::String::formatted ("[%02d] ", row + 1) + name;
+}
 } // namespace TestRecords
