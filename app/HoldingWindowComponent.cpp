@@ -314,8 +314,7 @@ void HoldingWindowComponent::deviceListsChanged()
 
 void HoldingWindowComponent::presetListChanged()
 {
-    if (librarian != nullptr)
-        librarian->fillPresetList();
+    withLibrarian ([] (PatchPatternSequence& page) { page.fillPresetList(); });
 }
 
 void HoldingWindowComponent::refreshEditorPresetList()
@@ -324,47 +323,40 @@ void HoldingWindowComponent::refreshEditorPresetList()
 }
 
 //==============================================================================
-// Received data, handed over by the processor's timer.
+// Received data, handed over by the processor's timer: the librarian takes it.
 void HoldingWindowComponent::receivePatch (const uint8_t* record)
 {
-    if (librarian != nullptr)
-        librarian->receivePatch (record);
+    withLibrarian ([record] (PatchPatternSequence& page) { page.receivePatch (record); });
 }
 
 void HoldingWindowComponent::receivePatchBank (const uint8_t* records)
 {
-    if (librarian != nullptr)
-        librarian->receivePatchBank (records);
+    withLibrarian ([records] (PatchPatternSequence& page) { page.receivePatchBank (records); });
 }
 
 void HoldingWindowComponent::receivePattern (const uint8_t* record)
 {
-    if (librarian != nullptr)
-        librarian->receivePattern (record);
+    withLibrarian ([record] (PatchPatternSequence& page) { page.receivePattern (record); });
 }
 
 void HoldingWindowComponent::receivePatternBank (const uint8_t* records)
 {
-    if (librarian != nullptr)
-        librarian->receivePatternBank (records);
+    withLibrarian ([records] (PatchPatternSequence& page) { page.receivePatternBank (records); });
 }
 
 void HoldingWindowComponent::receiveSequence (const uint8_t* record)
 {
-    if (librarian != nullptr)
-        librarian->receiveSequence (record);
+    withLibrarian ([record] (PatchPatternSequence& page) { page.receiveSequence (record); });
 }
 
 void HoldingWindowComponent::receiveSequenceBank (const uint8_t* records)
 {
-    if (librarian != nullptr)
-        librarian->receiveSequenceBank (records);
+    withLibrarian ([records] (PatchPatternSequence& page) { page.receiveSequenceBank (records); });
 }
 
 void HoldingWindowComponent::saveBulkData (int command, const uint8_t* data, size_t size)
 {
-    if (librarian != nullptr)
-        librarian->saveBulkData (command, data, size);
+    withLibrarian ([=] (PatchPatternSequence& page) { page.saveBulkData (command, data, size); });
 }
 
 //==============================================================================

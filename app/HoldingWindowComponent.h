@@ -142,6 +142,13 @@ private:
     void pulse (Light light);
     juce::DrawableButton& lightFor (Light light) { return *lights[(size_t) light]; }
 
+    /** Calls the function with the librarian page while there is one. */
+    template <typename Function> void withLibrarian (Function&& function)
+    {
+        if (librarian != nullptr)
+            function (*librarian);
+    }
+
     UserDialogs& dialogs;
     std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<MIDIProcessor> midiProcessor;

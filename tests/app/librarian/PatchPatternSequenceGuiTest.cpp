@@ -1,10 +1,9 @@
 #include "LibrarianRig.h"
 
 #include "FactoryBanks.h"
+#include "support/ScopedFileSizeLimit.h"
 
-#include <csignal>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -528,16 +527,12 @@ TEST (PatchPatternSequence, AFailedSaveKeepsTheOldFileAndLeavesNoTemporaryFile)
     writeBytes (target, previous);
 
     // Files may not grow past 100000 bytes: the bank cannot be written whole, even by root.
-    const auto oldHandler = std::signal (SIGXFSZ, SIG_IGN);
-    rlimit oldLimit{};
-    getrlimit (RLIMIT_FSIZE, &oldLimit);
-    rlimit limit = oldLimit;
-    limit.rlim_cur = 100000;
-    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &limit), 0);
-    rig.dialogs.fileAnswers.push_back (target);
-    rig.click ("saveButton");
-    setrlimit (RLIMIT_FSIZE, &oldLimit);
-    std::signal (SIGXFSZ, oldHandler);
+    {
+        const ScopedFileSizeLimit limit (100000);
+        ASSERT_TRUE (limit.isApplied());
+        rig.dialogs.fileAnswers.push_back (target);
+        rig.click ("saveButton");
+    }
 
     ASSERT_EQ (rig.dialogs.shown.size(), 2u);
     EXPECT_EQ (rig.dialogs.shown[1].title, "Error");
