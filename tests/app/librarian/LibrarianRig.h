@@ -112,6 +112,23 @@ struct LibrarianRig
         settle();
     }
 
+    /** Fills a kind's bank as a reply of the synthesizer would, through the window content. */
+    void receiveBank (LibraryItemKind kind, const Bytes& records)
+    {
+        switch (kind)
+        {
+            case LibraryItemKind::patches:
+                content->receivePatchBank (records.data());
+                break;
+            case LibraryItemKind::patterns:
+                content->receivePatternBank (records.data());
+                break;
+            case LibraryItemKind::sequences:
+                content->receiveSequenceBank (records.data());
+                break;
+        }
+    }
+
     Bytes bank (LibraryItemKind kind) const
     {
         const auto size = (size_t) LibraryKinds::layoutOf (kind).bankSize();

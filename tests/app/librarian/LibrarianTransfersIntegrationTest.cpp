@@ -28,14 +28,6 @@ struct TransferRig : LibrarianRig
             connectAndSettle();
     }
 
-    void receiveBankOf (Kind kind, const Bytes& bank)
-    {
-        constexpr void (HoldingWindowComponent::*receivers[]) (
-            const uint8_t*) = { &HoldingWindowComponent::receivePatchBank, &HoldingWindowComponent::receivePatternBank,
-                                &HoldingWindowComponent::receiveSequenceBank };
-        (content.get()->*receivers[(int) kind]) (bank.data());
-    }
-
     /** Presses Send once the link is quiet and waits until the synthesizer has read the transfer. */
     Received sendAndReceive()
     {
@@ -112,7 +104,7 @@ TEST (LibrarianTransfers, SendPutsTheCurrentItemOrTheWholeBankWhereTheDestinatio
             rig = std::make_unique<TransferRig>();
 
         const auto records = makeBank (c.kind, 300 + (uint32_t) c.command);
-        rig->receiveBankOf (c.kind, records);
+        rig->receiveBank (c.kind, records);
         rig->show (c.kind, c.bank);
         constexpr int row = 3;
         if (! c.bank)
@@ -216,7 +208,7 @@ TEST (LibrarianTransfers, APatchReceivedWhilePatternsAreShownWaitsInThePatchesRo
     TransferRig rig;
     rig.chooseRow (5);
     const auto patterns = makeBank (Kind::patterns, 400);
-    rig.receiveBankOf (Kind::patterns, patterns);
+    rig.receiveBank (Kind::patterns, patterns);
     rig.show (Kind::patterns, false);
     rig.chooseRow (2);
     const auto editorText = rig.nameEditor().getText();
@@ -298,8 +290,8 @@ TEST (LibrarianTransfers, SendWhileAnotherTransferIsPacedIsRefused)
     {
         SCOPED_TRACE (c.what);
         TransferRig rig;
-        rig.receiveBankOf (Kind::sequences, makeBank (Kind::sequences, 500));
-        rig.receiveBankOf (Kind::patterns, makeBank (Kind::patterns, 501));
+        rig.receiveBank (Kind::sequences, makeBank (Kind::sequences, 500));
+        rig.receiveBank (Kind::patterns, makeBank (Kind::patterns, 501));
         c.startTransfer (rig);
         ASSERT_TRUE (rig.synth->waitUntilIdle());
         const auto transfers = rig.transfersReceived().size();
@@ -315,7 +307,7 @@ TEST (LibrarianTransfers, SendWhileAnotherTransferIsPacedIsRefused)
 TEST (LibrarianTransfers, EmptyRowsAreSentOnlyWhenTheUserSaysSo)
 {
     TransferRig rig;
-    rig.receiveBankOf (Kind::patterns, makeBank (Kind::patterns, 600, { 2, 5 }));
+    rig.receiveBank (Kind::patterns, makeBank (Kind::patterns, 600, { 2, 5 }));
 
     rig.show (Kind::patterns, false);
     rig.chooseRow (2);
@@ -351,7 +343,7 @@ TEST (LibrarianTransfers, EmptyRowsAreSentOnlyWhenTheUserSaysSo)
 TEST (LibrarianTransfers, AnUnpluggedSynthesizerEndsTheTransferAndTheResendLandsWhole)
 {
     TransferRig rig;
-    rig.receiveBankOf (Kind::sequences, makeBank (Kind::sequences, 700));
+    rig.receiveBank (Kind::sequences, makeBank (Kind::sequences, 700));
     rig.show (Kind::sequences, true);
     rig.destinations().setSelectedItemIndex (1, juce::dontSendNotification);
     rig.sendAndReceive();
@@ -364,7 +356,7 @@ TEST (LibrarianTransfers, AnUnpluggedSynthesizerEndsTheTransferAndTheResendLands
     rig.synth->plug();
     rig.openSynthesizerPorts();
     const auto newer = makeBank (Kind::sequences, 701);
-    rig.receiveBankOf (Kind::sequences, newer);
+    rig.receiveBank (Kind::sequences, newer);
     const auto before = rig.transfersReceived().size();
     rig.press ("sendButton");
     ASSERT_TRUE (rig.synth->waitForReceived (Received::Kind::transfer, before + 1));

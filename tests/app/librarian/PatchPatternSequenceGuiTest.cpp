@@ -34,23 +34,6 @@ void writeBytes (const juce::File& file, const Bytes& bytes)
     ASSERT_TRUE (bytes.empty() ? file.create().wasOk() : file.replaceWithData (bytes.data(), bytes.size()));
 }
 
-/** Fills a kind's bank as the synthesizer's reply would, through the window content. */
-void receiveBank (LibrarianRig& rig, Kind kind, const Bytes& bank)
-{
-    switch (kind)
-    {
-        case Kind::patches:
-            rig.content->receivePatchBank (bank.data());
-            break;
-        case Kind::patterns:
-            rig.content->receivePatternBank (bank.data());
-            break;
-        case Kind::sequences:
-            rig.content->receiveSequenceBank (bank.data());
-            break;
-    }
-}
-
 bool checksumHolds (const Bytes& record)
 {
     auto copy = record;
@@ -262,7 +245,7 @@ TEST (PatchPatternSequence, EveryFileTypeSavesClearsAndLoadsBackByteForByte)
         {
             SCOPED_TRACE (extensionOf (kind, bank));
             const auto records = makeBank (kind, seed += 20, { 1 });
-            receiveBank (rig, kind, records);
+            rig.receiveBank (kind, records);
             rig.show (kind, bank);
             constexpr int row = 2;
             if (! bank)
@@ -344,7 +327,7 @@ TEST (PatchPatternSequence, AFileOfTheWrongSizeOrOneThatCannotBeReadChangesNothi
 {
     LibrarianRig rig;
     const auto before = makeBank (Kind::patterns, 40);
-    receiveBank (rig, Kind::patterns, before);
+    rig.receiveBank (Kind::patterns, before);
     rig.show (Kind::patterns, true);
     const auto good = makeBank (Kind::patterns, 50);
 
@@ -483,7 +466,7 @@ TEST (PatchPatternSequence, FilesOfTheWrongKindAreRefusedAndDoubtfulOnesAskFirst
         {
             LibrarianRig rig;
             const auto before = makeBank (c.kind, 70);
-            receiveBank (rig, c.kind, before);
+            rig.receiveBank (c.kind, before);
             rig.show (c.kind, c.bank);
             const auto path = rig.files.getChildFile ("file");
             writeBytes (path, c.file);
@@ -520,7 +503,7 @@ TEST (PatchPatternSequence, FilesOfTheWrongKindAreRefusedAndDoubtfulOnesAskFirst
 TEST (PatchPatternSequence, AFailedSaveKeepsTheOldFileAndLeavesNoTemporaryFile)
 {
     LibrarianRig rig;
-    receiveBank (rig, Kind::sequences, makeBank (Kind::sequences, 80));
+    rig.receiveBank (Kind::sequences, makeBank (Kind::sequences, 80));
     rig.show (Kind::sequences, true);
     const auto target = rig.files.getChildFile ("songs.bseq");
     const auto previous = patternedData (425984, 9);
@@ -557,11 +540,11 @@ TEST (PatchPatternSequence, SavingWritesTheItemsAsTheyWereAtThePress)
     LibrarianRig rig;
     const auto atPress = makeBank (Kind::patterns, 90);
     const auto later = makeBank (Kind::patterns, 91);
-    receiveBank (rig, Kind::patterns, atPress);
+    rig.receiveBank (Kind::patterns, atPress);
     rig.show (Kind::patterns, true);
 
     // The processor's timer hands a bank over while the modal chooser is open.
-    rig.dialogs.whileChoosing = [&] { receiveBank (rig, Kind::patterns, later); };
+    rig.dialogs.whileChoosing = [&] { rig.receiveBank (Kind::patterns, later); };
     const auto file = rig.files.getChildFile ("press.bpatt");
     rig.dialogs.fileAnswers.push_back (file);
     rig.click ("saveButton");
@@ -624,7 +607,7 @@ TEST (PatchPatternSequence, AMissingExtensionIsAddedAndAnExistingFileIsOverwritt
 {
     LibrarianRig rig;
     const auto records = makeBank (Kind::patches, 110);
-    receiveBank (rig, Kind::patches, records);
+    rig.receiveBank (Kind::patches, records);
     rig.show (Kind::patches, true);
     const auto typed = rig.files.getChildFile ("mybank");
     const auto written = rig.files.getChildFile ("mybank.bpatch");
@@ -730,8 +713,8 @@ TEST (PatchPatternSequence, ClearSlotsEmptiesTheWholeBankOfTheKindShownInSingleM
     LibrarianRig rig;
     const auto patterns = makeBank (Kind::patterns, 120);
     const auto sequences = makeBank (Kind::sequences, 121);
-    receiveBank (rig, Kind::patterns, patterns);
-    receiveBank (rig, Kind::sequences, sequences);
+    rig.receiveBank (Kind::patterns, patterns);
+    rig.receiveBank (Kind::sequences, sequences);
     rig.show (Kind::patterns, false);
     rig.chooseRow (3);
     rig.click ("clearButton");
@@ -750,7 +733,7 @@ TEST (PatchPatternSequence, TypingRenamesTheCurrentItemAndShowingANameChangesNoB
     broken[4] ^= 0xFF; // and a checksum that does not match
     auto bank = makeBank (Kind::patterns, 131, { 4 });
     std::copy (broken.begin(), broken.end(), bank.begin() + 2048 * 2);
-    receiveBank (rig, Kind::patterns, bank);
+    rig.receiveBank (Kind::patterns, bank);
     rig.show (Kind::patterns, false);
 
     // Shown, not renamed: the record keeps its bytes.
@@ -834,7 +817,7 @@ TEST (PatchPatternSequence, ARowDroppedOnThePresetsReplacesBothCopiesOnlyWhenItI
 {
     LibrarianRig rig;
     auto bank = makeBank (Kind::patches, 140, { 5 });
-    receiveBank (rig, Kind::patches, bank);
+    rig.receiveBank (Kind::patches, bank);
     auto& list = rig.loadSaveList();
     auto& presets = rig.presetsList();
     const auto record = slice (bank, Kind::patches, 2);
@@ -868,7 +851,7 @@ TEST (PatchPatternSequence, CopyAllMovesEveryPatchBothWays)
 {
     LibrarianRig rig;
     auto bank = makeBank (Kind::patches, 150, { 10 });
-    receiveBank (rig, Kind::patches, bank);
+    rig.receiveBank (Kind::patches, bank);
     const auto presetTen = rig.storedPreset (10);
 
     rig.click ("copyAllToPresetsButton");
@@ -935,7 +918,7 @@ TEST (PatchPatternSequence, ControlsAreLaidOutByThePageSize)
 TEST (PatchPatternSequence, TheCurrentRowIsDrawnInTheHighlightColourWithBlackText)
 {
     LibrarianRig rig;
-    receiveBank (rig, Kind::patches, makeBank (Kind::patches, 160));
+    rig.receiveBank (Kind::patches, makeBank (Kind::patches, 160));
     rig.chooseRow (1);
     auto& list = rig.loadSaveList();
     const int h = list.getRowHeight();
