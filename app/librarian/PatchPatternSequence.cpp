@@ -6,6 +6,7 @@
 #include "MIDIProcessor.h"
 #include "SysExCodec.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -196,8 +197,8 @@ PatchPatternSequence::PatchPatternSequence (HoldingWindowComponent& ownerToUse, 
     nameEditor.setJustification (juce::Justification::centredLeft);
     nameEditor.addListener (this);
 
-    for (const auto& layout : LibraryKinds::layouts)
-        banks[(size_t) (&layout - LibraryKinds::layouts.data())].assign ((size_t) layout.bankSize(), 0);
+    for (size_t kind = 0; kind < banks.size(); ++kind)
+        banks[kind].assign ((size_t) LibraryKinds::layouts[kind].bankSize(), 0);
     encodeBuffer.assign (encodeBufferSize, 0);
     fileBuffer.assign ((size_t) LibraryKinds::largestBankSize + 1, 0);
 
