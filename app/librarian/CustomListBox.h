@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HighlightColour.h"
 #include "LibraryItemKind.h"
 #include "ListEntry.h"
 
@@ -19,7 +20,7 @@ public:
         presets = 1   // the store's 50 presets
     };
 
-    static constexpr juce::uint32 selectedRowColour = 0xFFFFF12D;
+    static constexpr juce::uint32 selectedRowColour = highlightColour;
     static constexpr float fontHeightPerRowHeight = 0.7f;
     static constexpr int textIndent = 5;
 

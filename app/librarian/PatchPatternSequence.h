@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CustomListBox.h"
+#include "HighlightColour.h"
 #include "LibraryFile.h"
 #include "LibraryItemKind.h"
 #include "ListEntry.h"
@@ -26,7 +27,7 @@ public:
     static constexpr size_t encodeBufferSize = 1048576;
     static constexpr int nameEditorMaxLength = 32;
     static constexpr juce::uint32 nameEditorBackground = 0xFF000000;
-    static constexpr juce::uint32 nameEditorTextColour = 0xFFFFF12D;
+    static constexpr juce::uint32 nameEditorTextColour = highlightColour;
     static constexpr float nameEditorFontHeight = 24.0f;
 
     /** The received data saveBulkData takes: the synthesizer's whole memory, or its global setup. */
