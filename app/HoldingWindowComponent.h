@@ -71,9 +71,6 @@ public:
         screenStyle is a ScreenColourStyle value; any other draws as yellow. */
     void applyColours (juce::Colour colour, int screenStyle);
 
-    /** The boxes and file choosers of the pages. */
-    UserDialogs& getDialogs() noexcept { return dialogs; }
-
     /** Message thread: whether the window may close now. While a firmware update is still going out to the
         synthesizer it asks first, as closing would cut the update off and can leave the synthesizer
         unusable. */
@@ -86,6 +83,17 @@ public:
     /** The folder where file dialogs open: the stored folder when it is an absolute path to a folder
         that exists, else the user's home folder (never the root, never a relative path). */
     juce::File getDialogFolder() const;
+
+    /** The boxes and file choosers of every page. */
+    UserDialogs& getDialogs() noexcept { return dialogs; }
+
+    /** The store's presets changed: the librarian's presets list shows them again. The Edit Patch tab
+        calls it whenever it refreshes its own preset list. */
+    void presetListChanged();
+
+    /** The librarian changed presets in the store: the Edit Patch tab's preset list, and with it the
+        librarian's, shows them again. */
+    void refreshEditorPresetList();
 
     ScreenColours getScreenColours() const noexcept { return screenColours; }
     juce::Colour getBackgroundColour() const noexcept { return backgroundColour; }
@@ -124,6 +132,14 @@ public:
     void showInfo (const uint8_t* infoBlock) override;
     void setSynthFirmwareVersion (uint32_t version) override;
 
+    void receivePatch (const uint8_t* record) override;
+    void receivePatchBank (const uint8_t* records) override;
+    void receivePattern (const uint8_t* record) override;
+    void receivePatternBank (const uint8_t* records) override;
+    void receiveSequence (const uint8_t* record) override;
+    void receiveSequenceBank (const uint8_t* records) override;
+    void saveBulkData (int command, const uint8_t* data, size_t size) override;
+
     //==============================================================================
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -137,6 +153,13 @@ private:
     void showStatusText (size_t index, const juce::String& text);
     void showLight (Light light, bool lit);
     juce::DrawableButton& lightFor (Light light) { return *lights[(size_t) light]; }
+
+    /** Calls the function with the librarian page while there is one. */
+    template <typename Function> void withLibrarian (Function&& function)
+    {
+        if (librarian != nullptr)
+            function (*librarian);
+    }
 
     UserDialogs& dialogs;
     std::unique_ptr<SettingsStore> settings;

@@ -144,35 +144,37 @@ TEST (FirmwareIntegration, GetInfoShowsTheAboutTextAtOnceAndTheSynthesizersInfoW
         << rig.infoText();
 }
 
-TEST (FirmwareIntegration, BackupRequestsReachTheSynthesizer)
-{
-    const struct
-    {
-        const char* button;
-        SysExCommand request;
-    } cases[] = { { "requestSetupButton", SysExCommand::setupRequest },
-                  { "requestBulkButton", SysExCommand::bulkData } };
-
-    FirmwarePageRig rig (true);
-    rig.settle();
-    for (const auto& c : cases)
-    {
-        rig.pressWhenFree (c.button);
-        EXPECT_TRUE (rig.synth->waitForAnswered (c.request)) << c.button;
-        EXPECT_TRUE (rig.dialogs().shown.empty()) << c.button;
-    }
-}
-
-TEST (FirmwareIntegration, RestoringABackupPutsTheSynthesizersSetupAndMemoryBack)
+TEST (FirmwareIntegration, ABackupSavedAndRestoredPutsTheSynthesizersSetupAndMemoryBack)
 {
     FirmwarePageRig rig (true);
     rig.settle();
     auto& synth = *rig.synth;
 
-    const auto setupBackup = synth.getSetup();
-    const auto memoryBackup = synth.getBulkMemory();
-    ASSERT_EQ (setupBackup.size(), 256u);
-    ASSERT_EQ (memoryBackup.size(), wholeMemory);
+    // The backup: each request's reply is offered for saving, and saved as the synthesizer holds it.
+    const struct
+    {
+        const char* request;
+        const char* restore;
+        juce::File file;
+        Bytes held;
+    } backups[] = {
+        { "requestSetupButton", "sendSetupButton", rig.files.getChildFile ("backup.setup"), synth.getSetup() },
+        { "requestBulkButton", "sendBulkButton", rig.files.getChildFile ("backup.dat"), synth.getBulkMemory() },
+    };
+    ASSERT_EQ (backups[0].held.size(), 256u);
+    ASSERT_EQ (backups[1].held.size(), wholeMemory);
+
+    for (const auto& b : backups)
+    {
+        rig.dialogs().fileAnswers.push_back (b.file);
+        rig.pressWhenFree (b.request);
+        ASSERT_TRUE (
+            runMessageLoopUntil ([&] { return b.file.getSize() == (juce::int64) b.held.size(); }, restoreTimeoutMs))
+            << b.request;
+        juce::MemoryBlock saved;
+        ASSERT_TRUE (b.file.loadFileAsData (saved));
+        EXPECT_EQ (saved, juce::MemoryBlock (b.held.data(), b.held.size())) << b.request;
+    }
 
     synth.withMemory (
         [] (SimulatedDuvraMemory& m)
@@ -184,18 +186,24 @@ TEST (FirmwareIntegration, RestoringABackupPutsTheSynthesizersSetupAndMemoryBack
                 memory[i] ^= 0xA5;
             return 0;
         });
-    ASSERT_NE (synth.getSetup(), setupBackup);
-    ASSERT_NE (synth.getBulkMemory(), memoryBackup);
+    ASSERT_NE (synth.getSetup(), backups[0].held);
+    ASSERT_NE (synth.getBulkMemory(), backups[1].held);
 
-    // Setup first: it keeps the link busy for milliseconds, the whole memory for minutes.
-    rig.dialogs().fileAnswers.push_back (rig.writeFile ("backup.setup", setupBackup));
-    rig.pressWhenFree ("sendSetupButton");
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return synth.getSetup() == setupBackup; }));
+    // The restore, setup first: it keeps the link busy for milliseconds, the whole memory for minutes.
+    rig.dialogs().fileAnswers.push_back (backups[0].file);
+    rig.pressWhenFree (backups[0].restore);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return synth.getSetup() == backups[0].held; }));
+    // Its five packets, under 400 bytes, are due within 20 + 2 x 400 x 1000 / 33275 ms: the link is free after.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
 
-    rig.dialogs().fileAnswers.push_back (rig.writeFile ("backup.dat", memoryBackup));
-    rig.pressWhenFree ("sendBulkButton");
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return synth.getBulkMemory() == memoryBackup; }, restoreTimeoutMs));
-    EXPECT_EQ (rig.dialogs().shown.size(), 2u) << "two choosers, no box";
+    rig.dialogs().fileAnswers.push_back (backups[1].file);
+    rig.pressWhenFree (backups[1].restore);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return synth.getBulkMemory() == backups[1].held; }, restoreTimeoutMs));
+
+    std::vector<juce::String> shown;
+    for (const auto& box : rig.dialogs().shown)
+        shown.push_back (box.kind);
+    EXPECT_EQ (shown, (std::vector<juce::String>{ "save", "save", "open", "open" })) << "choosers, no box";
 
     // Eight transfers of 96 blocks of 4096 bytes each, block numbers in two 7-bit bytes.
     std::vector<ReceivedMessage> chunks;

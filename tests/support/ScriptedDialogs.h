@@ -20,8 +20,8 @@ public:
     std::deque<bool> okAnswers;         // askOkCancel answers in order; true when empty
     std::deque<juce::File> fileAnswers; // chooser answers in order; cancelled when empty
 
-    /** Runs while each box or chooser is shown, after it was recorded: what happens meanwhile, such as the
-        processor's timer posting its status request during a modal dialog. */
+    /** Runs while each box or chooser is shown, after it was recorded: what happens meanwhile, as the
+        program's timer may run during a modal dialog (a status request posted, a bank handed over). */
     std::function<void (const Shown&)> whileShown;
 
     void showWarning (const juce::String& title, const juce::String& message, const juce::String&) override
