@@ -113,7 +113,7 @@ HoldingWindowComponent::HoldingWindowComponent (UserDialogs& dialogs, const juce
     { currentTab.store (static_cast<TabIndex> (index), std::memory_order_release); };
 
     midiComms = std::make_unique<MIDIComms> (*settingsPageLink, &feel);
-    patchSetup = std::make_unique<PatchSetup>();
+    patchSetup = std::make_unique<PatchSetup> (*this, feel);
     mainComponent = std::make_unique<MainComponent> (*this, feel);
     librarian = std::make_unique<PatchPatternSequence>();
     firmware = std::make_unique<Firmware>();
@@ -324,6 +324,17 @@ void HoldingWindowComponent::deviceListsChanged()
 {
     if (midiComms != nullptr)
         midiComms->repaint();
+}
+
+void HoldingWindowComponent::refreshCurrentPreset()
+{
+    if (mainComponent != nullptr)
+        mainComponent->refreshMappingRows();
+}
+
+int HoldingWindowComponent::getSelectedPresetIndex()
+{
+    return settings->getPresetIndex();
 }
 
 //==============================================================================

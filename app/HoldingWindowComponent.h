@@ -86,8 +86,8 @@ public:
     juce::LookAndFeel& getPageLook() noexcept { return feel; }
     CustomTabbedComponent* getTabs() noexcept { return tabs.get(); }
     MIDIComms* getMidiComms() noexcept { return midiComms.get(); }
-    MainComponent* getMainComponent() noexcept { return mainComponent.get(); }
-    PatchSetup* getPatchSetup() noexcept { return patchSetup.get(); }
+    MainComponent* getMainComponent() noexcept override { return mainComponent.get(); }
+    PatchSetup* getPatchSetup() noexcept override { return patchSetup.get(); }
     PatchPatternSequence* getLibrarian() noexcept { return librarian.get(); }
     Firmware* getFirmware() noexcept { return firmware.get(); }
     MIDIProcessor* getMidiProcessor() noexcept override { return midiProcessor.get(); }
@@ -112,6 +112,11 @@ public:
     void pulseSysExOutLight() override { pulse (Light::sysExOut); }
     void pulseSysExInLight() override { pulse (Light::sysExIn); }
     void deviceListsChanged() override;
+
+    void refreshCurrentPreset() override;
+
+    /** The store's active preset, the one the Edit Patch page's list shows. */
+    int getSelectedPresetIndex() override;
 
     //==============================================================================
     void paint (juce::Graphics& g) override;
