@@ -111,7 +111,7 @@ PatchSetup::ListClass PatchSetup::listClassOf (int page) noexcept
 {
     if (page < 2)
         return globalList;
-    if (page == ParameterVocabulary::mappingPageNames.size() - 1)
+    if (page == (int) ParameterVocabulary::mappingPageNames.size() - 1)
         return settingsList;
     return pageList;
 }

@@ -4,6 +4,7 @@
 #include "ParameterVocabulary.h"
 #include "PatchSetup.h"
 #include "support/ScriptedDialogs.h"
+#include "support/Snapshot.h"
 
 #include <gtest/gtest.h>
 
@@ -13,18 +14,6 @@
 
 namespace
 {
-void keep (const juce::Image& image, const juce::String& name)
-{
-    const auto folder = juce::SystemStats::getEnvironmentVariable ("DUVRA_SNAPSHOT_DIR", {});
-    if (folder.isEmpty())
-        return;
-    juce::File (folder).createDirectory();
-    juce::FileOutputStream out (juce::File (folder).getChildFile (name + ".png"));
-    out.setPosition (0);
-    out.truncate();
-    juce::PNGImageFormat().writeImageToStream (image, out);
-}
-
 /** The width a list gives its text: its text box less the box's borders. */
 int textWidthOf (juce::ComboBox& combo, juce::Font& font)
 {
@@ -74,7 +63,8 @@ TEST (PatchSetupTab, ListsStayInsideThePageAndShowEveryNameInFull)
         editor.refreshMappingRows();
 
         const auto where = juce::String (size.x) + " x " + juce::String (size.y);
-        keep (content.createComponentSnapshot (content.getLocalBounds()), "patchSetup-" + juce::String (size.x));
+        keepSnapshot (content.createComponentSnapshot (content.getLocalBounds()),
+                      "patchSetup-" + juce::String (size.x));
 
         ASSERT_TRUE (setup.isVisible()) << where;
         const auto page = setup.getLocalBounds();
