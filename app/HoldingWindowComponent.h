@@ -24,7 +24,7 @@ class PatchSetup;
     four short-lived status texts about the MIDI port groups and five lights (a pending request, and MIDI
     in, MIDI out, SysEx out and SysEx in traffic with the synthesizer). Its constructor is the program's
     start-up and its destructor the shut-down; the processor reaches it as its ProcessorOwner, the Edit
-    Patch page as its PatchEditorHost. */
+    Patch and Edit Patch-Setup pages as their PatchEditorHost. */
 class HoldingWindowComponent : public juce::Component, public ProcessorOwner, public PatchEditorHost
 {
 public:
@@ -79,6 +79,17 @@ public:
         that exists, else the user's home folder (never the root, never a relative path). */
     juce::File getDialogFolder() const;
 
+    /** The boxes and file choosers of every page. */
+    UserDialogs& getDialogs() noexcept { return dialogs; }
+
+    /** The store's presets changed: the librarian's presets list shows them again. The Edit Patch tab
+        calls it whenever it refreshes its own preset list. */
+    void presetListChanged();
+
+    /** The librarian changed presets in the store: the Edit Patch tab's preset list, and with it the
+        librarian's, shows them again. */
+    void refreshEditorPresetList();
+
     ScreenColours getScreenColours() const noexcept { return screenColours; }
     juce::Colour getBackgroundColour() const noexcept { return backgroundColour; }
     bool hasTooltipWindow() const noexcept { return tooltipWindow != nullptr; }
@@ -119,6 +130,14 @@ public:
     /** The store's active preset, the one the Edit Patch page's list shows. */
     int getSelectedPresetIndex() override;
 
+    void receivePatch (const uint8_t* record) override;
+    void receivePatchBank (const uint8_t* records) override;
+    void receivePattern (const uint8_t* record) override;
+    void receivePatternBank (const uint8_t* records) override;
+    void receiveSequence (const uint8_t* record) override;
+    void receiveSequenceBank (const uint8_t* records) override;
+    void saveBulkData (int command, const uint8_t* data, size_t size) override;
+
     //==============================================================================
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -133,6 +152,14 @@ private:
     void showLight (Light light, bool lit);
     juce::DrawableButton& lightFor (Light light) { return *lights[(size_t) light]; }
 
+    /** Calls the function with the librarian page while there is one. */
+    template <typename Function> void withLibrarian (Function&& function)
+    {
+        if (librarian != nullptr)
+            function (*librarian);
+    }
+
+    UserDialogs& dialogs;
     std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<MIDIProcessor> midiProcessor;
     std::unique_ptr<SettingsPageLink> settingsPageLink;
