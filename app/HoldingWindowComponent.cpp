@@ -114,7 +114,7 @@ HoldingWindowComponent::HoldingWindowComponent (UserDialogs& dialogsToUse, const
     { currentTab.store (static_cast<TabIndex> (index), std::memory_order_release); };
 
     midiComms = std::make_unique<MIDIComms> (*settingsPageLink, &feel);
-    patchSetup = std::make_unique<PatchSetup>();
+    patchSetup = std::make_unique<PatchSetup> (*this, feel);
     mainComponent = std::make_unique<MainComponent> (*this, feel);
     librarian = std::make_unique<PatchPatternSequence> (*this, feel);
     firmware = std::make_unique<Firmware> (*this, feel);
@@ -354,6 +354,17 @@ void HoldingWindowComponent::setSynthFirmwareVersion (uint32_t version)
 {
     if (firmware != nullptr)
         firmware->setSynthFirmwareVersion (version);
+}
+
+void HoldingWindowComponent::refreshCurrentPreset()
+{
+    if (mainComponent != nullptr)
+        mainComponent->refreshMappingRows();
+}
+
+int HoldingWindowComponent::getSelectedPresetIndex()
+{
+    return settings->getPresetIndex();
 }
 
 void HoldingWindowComponent::presetListChanged()
