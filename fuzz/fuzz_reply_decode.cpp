@@ -18,37 +18,6 @@ namespace
 {
 NoMidiPorts noPorts;
 
-size_t sizeOf (HandOverKind kind)
-{
-    switch (kind)
-    {
-        case HandOverKind::patch:
-            return (size_t) PatchLayout::recordSize;
-        case HandOverKind::patchBank:
-            return (size_t) BankLayout::patchBankSize;
-        case HandOverKind::setup:
-            return ReplyDecoder::setupDataSize;
-        case HandOverKind::info:
-            return ReplyDecoder::infoBlockSize;
-        case HandOverKind::bulk:
-            return MIDITransceiver::wholeMemorySize;
-        case HandOverKind::sequence:
-            return (size_t) SequenceLayout::recordSize;
-        case HandOverKind::pattern:
-            return (size_t) PatternLayout::recordSize;
-        case HandOverKind::patternBank:
-            return (size_t) BankLayout::patternBankSize;
-        case HandOverKind::sequenceBank:
-            return (size_t) BankLayout::sequenceBankSize;
-        case HandOverKind::status:
-            return ReplyDecoder::StatusReply::size;
-        case HandOverKind::screenshot: // in the screen buffer; the data holds the reply as decoded
-        case HandOverKind::none:
-            break;
-    }
-    return SIZE_MAX;
-}
-
 class Worker : public MIDITransceiver, private ReplyDecoder::Host
 {
 public:
@@ -117,8 +86,8 @@ private:
     }
     void publishHandOver (HandOverKind kind) override
     {
-        const auto expected = sizeOf (kind);
-        if (handOverReady || kind == HandOverKind::none || (expected != SIZE_MAX && handOverData.size() != expected))
+        const auto expected = (size_t) getHandOverSize (kind);
+        if (handOverReady || kind == HandOverKind::none || (expected != 0 && handOverData.size() != expected))
             __builtin_trap();
         if (kind == HandOverKind::patch && ! isValidPatchRecord (handOverData.data()))
             __builtin_trap();

@@ -5,6 +5,7 @@
 #include "MillisecondClock.h"
 #include "ParameterChange.h"
 #include "PatchRecord.h"
+#include "SynthDataLayout.h"
 #include "SysExCodec.h"
 
 #include <array>
@@ -44,12 +45,9 @@ public:
     /** sendSysExData refuses data of this many bytes or more. */
     static constexpr uint32_t maxSysExDataLength = 1048576;
 
-    /** The synthesizer's whole memory, the largest reply it sends. */
-    static constexpr uint32_t wholeMemorySize = 0x300000;
-
-    /** The collecting buffer never holds more: the whole-memory reply fits exactly, anything longer is no
-        reply of the synthesizer's. */
-    static constexpr size_t maxCollectedTransferSize = getReplyTransferSize (wholeMemorySize);
+    /** The collecting buffer never holds more: the whole-memory reply, the largest the synthesizer sends, fits
+        exactly; anything longer is no reply of the synthesizer's. */
+    static constexpr size_t maxCollectedTransferSize = getReplyTransferSize (SynthDataLayout::wholeMemorySize);
 
     /** A paced transfer is planned to end at most this far ahead: beyond it the millisecond counter's
         wrap makes due times ambiguous. */

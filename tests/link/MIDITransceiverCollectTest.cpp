@@ -158,7 +158,7 @@ TEST (MIDITransceiverCollect, NoMoreThanAFewRepliesWaitAndTheOldestIsDroppedFirs
 
 TEST (MIDITransceiverCollect, TheWholeMemoryReplyFitsAndAnythingLongerIsAborted)
 {
-    const auto memory = dataOf (MIDITransceiver::wholeMemorySize, 5);
+    const auto memory = dataOf (SynthDataLayout::wholeMemorySize, 5);
     const auto reply = SynthSysExFramer (12).frameMessages (SynthSysExFramer::withChecksum (memory));
     const auto replyBytes = joined (reply);
     EXPECT_EQ (replyBytes.size(), MIDITransceiver::maxCollectedTransferSize);
