@@ -83,10 +83,9 @@ SettingsStore::SettingsStore (UserDialogs& dialogsToUse, const juce::File& setti
     options.millisecondsBeforeSaving = 1000;
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     options.processLock = nullptr;
-    properties.setStorageParameters (options);
-    userSettings = properties.getUserSettings();
-    // A key missing from the user's file reads as its default, never from the all-users file.
-    userSettings->setFallbackPropertySet (nullptr);
+    openSettingsFile();
+    if (! userSettings->isValidFile())
+        setAsideUnreadableSettingsFile();
 
     bankFile = userSettings->getFile().getParentDirectory().getChildFile (bankFileName);
     loadPresetBank();
@@ -112,6 +111,36 @@ juce::File SettingsStore::getDefaultSettingsFolder()
 juce::File SettingsStore::getSettingsFile() const
 {
     return userSettings->getFile();
+}
+
+juce::File SettingsStore::getSettingsBackupFile() const
+{
+    const auto file = getSettingsFile();
+    return file.getSiblingFile (file.getFileName() + settingsBackupSuffix);
+}
+
+void SettingsStore::openSettingsFile()
+{
+    properties.closeFiles();
+    properties.setStorageParameters (options);
+    userSettings = properties.getUserSettings();
+    // A key missing from the user's file reads as its default, never from the all-users file.
+    userSettings->setFallbackPropertySet (nullptr);
+}
+
+// Left in place, the file the framework could not read would be overwritten with the defaults at the next
+// save, and whatever the user had in it would be gone.
+void SettingsStore::setAsideUnreadableSettingsFile()
+{
+    if (getSettingsFile().moveFileTo (getSettingsBackupFile()))
+    {
+        userSettings->save();
+        return;
+    }
+
+    // It cannot be moved: it stays as it is, and nothing is written over it while the program runs.
+    options.doNotSave = true;
+    openSettingsFile();
 }
 
 //==============================================================================

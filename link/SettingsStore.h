@@ -22,9 +22,12 @@ public:
     static constexpr int numPresets = BankLayout::patchesPerBank;
     static constexpr const char* applicationName = "DuvraEdit";
     static constexpr const char* settingsFileSuffix = ".settings";
+    static constexpr const char* settingsBackupSuffix = ".bak"; // added to the settings file's name
     static constexpr const char* bankFileName = "presetPatches.bpatch";
 
-    /** Loads the settings file and the preset bank from the given folder. Errors go to dialogs. */
+    /** Loads the settings file and the preset bank from the given folder. Errors go to dialogs. A settings
+        file that cannot be read is moved aside to "DuvraEdit.settings.bak" (replacing an older one) before
+        the defaults are written in its place. */
     explicit SettingsStore (UserDialogs& dialogs = UserDialogs::getDefault(),
                             const juce::File& settingsFolder = getDefaultSettingsFolder());
 
@@ -36,6 +39,7 @@ public:
     static juce::File getDefaultSettingsFolder();
 
     juce::File getSettingsFile() const;
+    juce::File getSettingsBackupFile() const;
     juce::File getBankFile() const { return bankFile; }
 
     /** The MIDI side to tell about changed settings; nullptr to stop. Not owned. */
@@ -119,6 +123,8 @@ private:
     bool copyPreset (const std::vector<uint8_t>& copies, int index, uint8_t* destination) const;
     const SettingDefinition* findValueOfType (SettingId id, SettingType type, juce::String& value) const;
     void setValue (SettingId id, SettingType type, const juce::var& value);
+    void openSettingsFile();
+    void setAsideUnreadableSettingsFile();
 
     UserDialogs& dialogs;
 
