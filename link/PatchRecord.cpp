@@ -7,7 +7,6 @@
 namespace
 {
 constexpr uint32_t crcPolynomial = 0x04C11DB7u;
-constexpr uint32_t crcInitialValue = 0xFFFFFFFFu;
 constexpr int crcSlices = 8;
 
 using CrcTable = std::array<uint32_t, 256>;
@@ -96,21 +95,27 @@ void buildCrcTable (uint32_t table[256]) noexcept
 
 uint32_t crc32Bytes (const uint8_t* data, size_t length) noexcept
 {
-    return crcSliced<false> (crcInitialValue, data, length);
+    return crcSliced<false> (checksumStartValue, data, length);
 }
 
 uint32_t checksumSwappedWords (const uint8_t* data, size_t length)
 {
     // Each group is read reversed where it lies: the CRC sees the reversed bytes without a copy, and the
     // caller's data stays untouched.
-    return crcSliced<true> (crcInitialValue, data, length);
+    return crcSliced<true> (checksumStartValue, data, length);
+}
+
+uint32_t continueChecksumSwappedWords (uint32_t checksum, const uint8_t* data, size_t length) noexcept
+{
+    return crcSliced<true> (checksum, data, length);
 }
 
 uint32_t patchRecordChecksum (uint8_t* scratch, const uint8_t* record) noexcept
 {
     // The groups are read reversed in place, so the scratch area is not needed.
     juce::ignoreUnused (scratch);
-    return crcSliced<true> (crcInitialValue, record + PatchLayout::nameOffset, (size_t) PatchLayout::checksummedBytes);
+    return crcSliced<true> (checksumStartValue, record + PatchLayout::nameOffset,
+                            (size_t) PatchLayout::checksummedBytes);
 }
 
 bool isValidPatchRecord (const uint8_t* record)

@@ -139,6 +139,11 @@ void buildCrcTable (uint32_t table[256]) noexcept;
     Only whole groups are read; a trailing partial group is ignored (callers pass multiples of 4). */
 uint32_t checksumSwappedWords (const uint8_t* data, size_t length);
 
+/** The same checksum over data given in parts, in order: start from checksumStartValue and pass each part
+    with the value returned for the one before. Every part but the last must be a multiple of 4 bytes. */
+constexpr uint32_t checksumStartValue = 0xFFFFFFFFu;
+uint32_t continueChecksumSwappedWords (uint32_t checksum, const uint8_t* data, size_t length) noexcept;
+
 /** Checksum of bytes 8..4095 of a patch record. Allocates nothing and leaves scratch (4088 bytes)
     untouched: the groups are read reversed where they lie. */
 uint32_t patchRecordChecksum (uint8_t* scratch, const uint8_t* record) noexcept;

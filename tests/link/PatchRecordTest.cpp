@@ -78,8 +78,14 @@ TEST (Checksum, EveryLengthAndStartGivesTheBitwiseCrc)
         const auto* data = buffer.data() + starts (random);
         SCOPED_TRACE (testing::Message() << "length " << length << ", start " << (data - buffer.data()));
 
+        const auto swappedExpected = bitwiseCrc (reversedGroups (data, length));
         EXPECT_EQ (crc32Bytes (data, length), bitwiseCrc ({ data, data + length }));
-        EXPECT_EQ (checksumSwappedWords (data, length), bitwiseCrc (reversedGroups (data, length)));
+        EXPECT_EQ (checksumSwappedWords (data, length), swappedExpected);
+
+        // In two parts, the first a whole number of groups.
+        const size_t split = 4 * std::uniform_int_distribution<size_t> (0, length / 4) (random);
+        const auto first = continueChecksumSwappedWords (checksumStartValue, data, split);
+        EXPECT_EQ (continueChecksumSwappedWords (first, data + split, length - split), swappedExpected);
     }
 }
 
