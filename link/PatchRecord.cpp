@@ -7,37 +7,44 @@
 namespace
 {
 constexpr uint32_t crcPolynomial = 0x04C11DB7u;
-constexpr int crcSlices = 8;
+constexpr size_t crcSlices = 8;
 
-using CrcTable = std::array<uint32_t, 256>;
+constexpr size_t crcTableSize = 256;
 
 // Table k gives the CRC of byte i followed by k zero bytes, so that eight bytes are folded in with eight
-// look-ups instead of eight dependent steps. Table 0 is the plain byte-at-a-time table.
-constexpr std::array<CrcTable, crcSlices> makeCrcTables() noexcept
+// look-ups instead of eight dependent steps. Table 0 is the plain byte-at-a-time table. The eight lie one
+// after another in one array, table k from entry 256 k.
+constexpr std::array<uint32_t, crcSlices * crcTableSize> makeCrcTables() noexcept
 {
-    std::array<CrcTable, crcSlices> tables{};
-    for (uint32_t i = 0; i < 256; ++i)
+    std::array<uint32_t, crcSlices * crcTableSize> tables{};
+    for (uint32_t i = 0; i < crcTableSize; ++i)
     {
         uint32_t value = i << 24;
         for (int bit = 0; bit < 8; ++bit)
             value = (value & 0x80000000u) != 0 ? (value << 1) ^ crcPolynomial : value << 1;
-        tables[0][i] = value;
+        tables[i] = value;
     }
-    for (int k = 1; k < crcSlices; ++k)
-        for (uint32_t i = 0; i < 256; ++i)
-        {
-            const uint32_t previous = tables[(size_t) k - 1][i];
-            tables[(size_t) k][i] = (previous << 8) ^ tables[0][previous >> 24];
-        }
+    for (size_t i = crcTableSize; i < tables.size(); ++i)
+    {
+        const uint32_t previous = tables[i - crcTableSize];
+        tables[i] = (previous << 8) ^ tables[previous >> 24];
+    }
     return tables;
 }
 
 // Built by the compiler, so two threads' first checksums cannot race on their construction.
 constexpr auto crcTables = makeCrcTables();
 
+// Table k, entry i. Every index is a byte, so the look-ups go through a plain pointer, which sanitizer
+// builds do not bounds-check on each of the eight per step.
+inline uint32_t crcEntry (int table, uint32_t index) noexcept
+{
+    return crcTables.data()[(size_t) table * crcTableSize + index];
+}
+
 inline uint32_t crcStep (uint32_t crc, uint8_t byte) noexcept
 {
-    return (crc << 8) ^ crcTables[0][((crc >> 24) ^ byte) & 0xFFu];
+    return (crc << 8) ^ crcEntry (0, ((crc >> 24) ^ byte) & 0xFFu);
 }
 
 // The four bytes at p in the order the CRC takes them, most significant first: as they stand for the
@@ -52,8 +59,8 @@ template <bool swapped> inline uint32_t fedWord (const uint8_t* p) noexcept
 
 inline uint32_t foldWord (uint32_t word, int firstTable) noexcept
 {
-    return crcTables[(size_t) firstTable + 3][word >> 24] ^ crcTables[(size_t) firstTable + 2][(word >> 16) & 0xFFu] ^
-           crcTables[(size_t) firstTable + 1][(word >> 8) & 0xFFu] ^ crcTables[(size_t) firstTable][word & 0xFFu];
+    return crcEntry (firstTable + 3, word >> 24) ^ crcEntry (firstTable + 2, (word >> 16) & 0xFFu) ^
+           crcEntry (firstTable + 1, (word >> 8) & 0xFFu) ^ crcEntry (firstTable, word & 0xFFu);
 }
 
 // Eight bytes at a time, then what is left: a whole 4-byte group at once, and for the plain CRC the last
@@ -89,8 +96,8 @@ uint8_t shapeFromThreeWay (int threeWay) noexcept
 
 void buildCrcTable (uint32_t table[256]) noexcept
 {
-    for (size_t i = 0; i < 256; ++i)
-        table[i] = crcTables[0][i];
+    for (size_t i = 0; i < crcTableSize; ++i)
+        table[i] = crcEntry (0, (uint32_t) i);
 }
 
 uint32_t crc32Bytes (const uint8_t* data, size_t length) noexcept

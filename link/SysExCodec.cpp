@@ -66,18 +66,17 @@ inline int packGroup (const uint8_t* source, int count, uint8_t* out) noexcept
 // high-bit byte.
 inline int packFullGroup (const uint8_t* s, uint8_t* out) noexcept
 {
-    uint64_t word = 0;
-    for (int i = 0; i < 8; ++i)
-        word |= (uint64_t) s[i] << (8 * i);
+    uint64_t word;
+    std::memcpy (&word, s, sizeof (word));
+    word = juce::ByteOrder::swapIfBigEndian (word);
 
     constexpr uint64_t highBitsDown = 0x0001010101010101ull; // bit 0 of bytes 0..6
     constexpr uint64_t gather =
         (1ull << 62) | (1ull << 53) | (1ull << 44) | (1ull << 35) | (1ull << 26) | (1ull << 17) | (1ull << 8);
     out[0] = (uint8_t) ((((word >> 7) & highBitsDown) * gather) >> 56);
 
-    const uint64_t low = word & 0x7F7F7F7F7F7F7F7Full;
-    for (int i = 0; i < 8; ++i)
-        out[1 + i] = (uint8_t) (low >> (8 * i));
+    const uint64_t low = juce::ByteOrder::swapIfBigEndian (word & 0x7F7F7F7F7F7F7F7Full);
+    std::memcpy (out + 1, &low, sizeof (low));
     return SysExFrame::bytesPerGroup + 1;
 }
 
