@@ -35,6 +35,20 @@ bool parseInteger (const juce::String& text, int& result)
     return true;
 }
 
+// Text the framework's XML reader can take: UTF-8 throughout, with no zero byte to end it early.
+bool isUtf8Text (const juce::File& file)
+{
+    juce::MemoryBlock contents;
+    if (! file.loadFileAsData (contents))
+        return false;
+    const auto* text = static_cast<const char*> (contents.getData());
+    const auto size = contents.getSize();
+    if (size == 0)
+        return true;
+    return size <= (size_t) std::numeric_limits<int>::max() && std::memchr (text, 0, size) == nullptr &&
+           juce::CharPointer_UTF8::isValidString (text, (int) size);
+}
+
 // The framework writes bools as "1" and "0" and reads any non-zero number as true.
 bool parseBool (const juce::String& text, bool& result)
 {
@@ -83,11 +97,10 @@ SettingsStore::SettingsStore (UserDialogs& dialogsToUse, const juce::File& setti
     options.millisecondsBeforeSaving = 1000;
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     options.processLock = nullptr;
-    openSettingsFile();
-    if (! userSettings->isValidFile())
-        setAsideUnreadableSettingsFile();
+    settingsFile = options.getDefaultFile();
+    loadSettings();
 
-    bankFile = userSettings->getFile().getParentDirectory().getChildFile (bankFileName);
+    bankFile = settingsFile.getParentDirectory().getChildFile (bankFileName);
     loadPresetBank();
 }
 
@@ -110,7 +123,7 @@ juce::File SettingsStore::getDefaultSettingsFolder()
 
 juce::File SettingsStore::getSettingsFile() const
 {
-    return userSettings->getFile();
+    return settingsFile;
 }
 
 juce::File SettingsStore::getSettingsBackupFile() const
@@ -128,18 +141,37 @@ void SettingsStore::openSettingsFile()
     userSettings->setFallbackPropertySet (nullptr);
 }
 
-// Left in place, the file the framework could not read would be overwritten with the defaults at the next
-// save, and whatever the user had in it would be gone.
-void SettingsStore::setAsideUnreadableSettingsFile()
+void SettingsStore::loadSettings()
 {
-    if (getSettingsFile().moveFileTo (getSettingsBackupFile()))
+    options.doNotSave = false;
+    options.folderName = settingsFile.getParentDirectory().getFullPathName();
+
+    // The framework's XML reader takes its input for UTF-8 and reads past the end of a file that is not:
+    // such a file, which this program never writes, is not handed to it.
+    const bool isText = ! settingsFile.exists() || isUtf8Text (settingsFile);
+    if (isText)
     {
+        openSettingsFile();
+        if (userSettings->isValidFile())
+            return;
+    }
+
+    // Left in place, the file the framework could not read would be overwritten with the defaults at the
+    // next save, and whatever the user had in it would be gone.
+    if (settingsFile.moveFileTo (getSettingsBackupFile()))
+    {
+        openSettingsFile();
         userSettings->save();
         return;
     }
 
-    // It cannot be moved: it stays as it is, and nothing is written over it while the program runs.
+    // It cannot be moved: it stays as it is and nothing is written over it. One that is no text is not even
+    // read: the settings come from a file that does not exist instead.
     options.doNotSave = true;
+    if (! isText)
+        options.folderName = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                 .getNonexistentChildFile ("DuvraEdit-unread-settings", {}, false)
+                                 .getFullPathName();
     openSettingsFile();
 }
 

@@ -26,8 +26,7 @@ public:
     static constexpr const char* bankFileName = "presetPatches.bpatch";
 
     /** Loads the settings file and the preset bank from the given folder. Errors go to dialogs. A settings
-        file that cannot be read is moved aside to "DuvraEdit.settings.bak" (replacing an older one) before
-        the defaults are written in its place. */
+        file that cannot be read is moved aside (see loadSettings). */
     explicit SettingsStore (UserDialogs& dialogs = UserDialogs::getDefault(),
                             const juce::File& settingsFolder = getDefaultSettingsFolder());
 
@@ -60,6 +59,13 @@ public:
 
     /** Writes the settings file now if it has unsaved changes. */
     void saveIfNeeded();
+
+    /** Reads the settings file, as the constructor does. A file that cannot be read (not UTF-8 text, or no
+        settings file the framework can parse) is moved aside to "DuvraEdit.settings.bak" (replacing an
+        older one) and the defaults are written in its place; when it cannot be moved, nothing is written
+        over it until the file is read again. Changes not yet
+        saved are written first. Message thread, while no other thread reads or writes settings. */
+    void loadSettings();
 
     //==============================================================================
     const juce::CriticalSection& getPresetLock() const noexcept { return presetLock; }
@@ -124,7 +130,6 @@ private:
     const SettingDefinition* findValueOfType (SettingId id, SettingType type, juce::String& value) const;
     void setValue (SettingId id, SettingType type, const juce::var& value);
     void openSettingsFile();
-    void setAsideUnreadableSettingsFile();
 
     UserDialogs& dialogs;
 
@@ -138,6 +143,7 @@ private:
     std::atomic<SettingsListener*> processor{ nullptr };
     juce::CriticalSection presetLock;
 
+    juce::File settingsFile;
     juce::PropertiesFile::Options options;
     juce::ApplicationProperties properties;
     juce::PropertiesFile* userSettings = nullptr; // owned by properties

@@ -264,12 +264,22 @@ TEST_F (SettingsStoreTest, KeysAreReadAndReplacedWithoutRegardToCase)
 TEST_F (SettingsStoreTest, AnUnreadableSettingsFileIsKeptAsBackupAndTheDefaultsAreWritten)
 {
     const auto text = [] (const char* t) { return Bytes (t, t + std::strlen (t)); };
+    const auto joined = [] (std::initializer_list<Bytes> parts)
+    {
+        Bytes all;
+        for (const auto& part : parts)
+            all.insert (all.end(), part.begin(), part.end());
+        return all;
+    };
     const std::vector<Bytes> files{
         text ("this is not XML at all <<<"),
         text ("<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"windowWidth\" val=\"1024\""), // cut off
         text ("<?xml version=\"1.0\"?><SOMETHINGELSE><VALUE name=\"windowWidth\" val=\"1024\"/></SOMETHINGELSE>"),
         Bytes{ 0x00, 0xFF, 0x3C, 0x80, 0x0A, 0x00, 0xC3 },
         {},
+        // Not UTF-8: lead bytes that claim more bytes than follow, which the framework's XML reader would
+        // follow past the end of the file.
+        joined ({ text ("<?x\xCAml versi"), Bytes (60, 0xFF), text ("on=\"1.0\"?><PROPERTIES>\xF8") }),
     };
     const auto backupFile = folder.getChildFile ("DuvraEdit.settings.bak");
 
@@ -299,6 +309,21 @@ TEST_F (SettingsStoreTest, AnUnreadableSettingsFileIsKeptAsBackupAndTheDefaultsA
     }
 }
 
+TEST_F (SettingsStoreTest, LoadingAgainReadsTheFileAsItIsNow)
+{
+    writeSettings ("<VALUE name=\"windowWidth\" val=\"1024\"/>");
+    auto store = makeStore();
+
+    writeSettings ("<VALUE name=\"windowWidth\" val=\"640\"/>");
+    store->loadSettings();
+    EXPECT_EQ (store->getIntSetting (SettingId::windowWidth), 640);
+
+    ASSERT_TRUE (settingsFile.replaceWithText ("garbage"));
+    store->loadSettings();
+    EXPECT_EQ (store->getIntSetting (SettingId::windowWidth), 800);
+    EXPECT_EQ (folder.getChildFile ("DuvraEdit.settings.bak").loadFileAsString(), "garbage");
+}
+
 TEST_F (SettingsStoreTest, AReadableSettingsFileIsNotBackedUp)
 {
     writeSettings ("<VALUE name=\"windowWidth\" val=\"1024\"/>");
@@ -316,6 +341,8 @@ TEST_F (SettingsStoreTest, AnUnreadableSettingsFileThatCannotBeMovedAsideIsNever
 
     {
         auto store = makeStore();
+        EXPECT_EQ (store->getSettingsFile(), settingsFile);
+        EXPECT_EQ (store->getBankFile(), bankFile);
         EXPECT_EQ (store->getIntSetting (SettingId::windowWidth), 800);
         store->setIntSetting (SettingId::windowWidth, 1000);
         EXPECT_EQ (store->getIntSetting (SettingId::windowWidth), 1000);
