@@ -166,6 +166,12 @@ protected:
         its start or its end), and the status line says so. */
     void abandonTransferAfterLoss (const juce::String& statusText);
 
+    /** Forgets every transfer collected so far, whole, waiting or in part: nothing is collected or ready, and
+        the next message is read as the start of a transfer. The reply fuzz targets use it to give each input
+        the collection state of a new transceiver without building one (its buffers and list boxes make that
+        slow). */
+    void resetReplyCollection() noexcept;
+
     /** The assembler of incoming NRPNs, for CC 99, 98, 6 and 38 from any source; an RPN select (CC 101 or
         100) forgets the parts collected so far. */
     void collectNrpnPart (int controller, int value);
