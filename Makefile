@@ -62,8 +62,11 @@ fuzz: deps
 	CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDUVRA_TESTS=OFF -DDUVRA_FUZZ=ON
 	cmake --build build-fuzz -j $(JOBS)
 	@set -e; for f in build-fuzz/fuzz/fuzz_*; do \
-	  [ -x "$$f" ] || continue; echo "== $$f ($(FUZZ_SECONDS) s)"; \
-	  "$$f" -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 -detect_leaks=0; done
+	  [ -f "$$f" ] && [ -x "$$f" ] || continue; name=$${f##*/}; \
+	  corpus=build-fuzz/fuzz/corpus/$$name; seeds=build-fuzz/fuzz/seeds/$$name; mkdir -p "$$corpus"; \
+	  echo "== $$f ($(FUZZ_SECONDS) s)"; \
+	  "$$f" -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 -detect_leaks=0 "$$corpus" \
+	    $$([ -d "$$seeds" ] && echo "$$seeds"); done
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
