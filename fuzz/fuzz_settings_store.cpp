@@ -170,9 +170,19 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     {
         if (! loaded)
             __builtin_trap();
+        // A record like the one before it is upgraded like it: a bank of one record repeated costs one
+        // upgrade here, not fifty.
+        constexpr auto recordSize = (size_t) PatchLayout::recordSize;
         target.presets = bank;
-        for (int i = 0; i < BankLayout::patchesPerBank; ++i)
-            upgradePatchRecord (target.presets.data() + (size_t) PatchLayout::recordSize * (size_t) i);
+        for (size_t i = 0; i < (size_t) BankLayout::patchesPerBank; ++i)
+        {
+            auto* record = target.presets.data() + recordSize * i;
+            if (i > 0 &&
+                std::memcmp (bank.data() + recordSize * i, bank.data() + recordSize * (i - 1), recordSize) == 0)
+                std::memcpy (record, record - recordSize, recordSize);
+            else
+                upgradePatchRecord (record);
+        }
     }
     else if (loaded || target.dialogs.warnings != 1)
     {
