@@ -30,12 +30,17 @@ DuvraEditApplication::MainWindow::MainWindow (const juce::String& name) :
     DocumentWindow (
         name,
         juce::Desktop::getInstance().getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-        DocumentWindow::allButtons)
+        DocumentWindow::allButtons, false)
 {
+    // The native window is made once, when its title bar, size and resizability are all set. Either change
+    // made to a window already on the desktop makes its native window anew, and the title bar's change also
+    // brings the new one to the front, which on Linux maps it while the content is still being built: a
+    // first window flickered up and went again.
     setUsingNativeTitleBar (true);
     setContentOwned (new HoldingWindowComponent(), true);
     centreWithSize (getWidth(), getHeight());
     setResizable (true, true);
+    addToDesktop();
     setVisible (true);
 }
 

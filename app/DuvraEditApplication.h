@@ -10,7 +10,7 @@ public:
     ~DuvraEditApplication() override;
 
     const juce::String getApplicationName() override { return "DuvraEdit"; }
-    const juce::String getApplicationVersion() override { return "1.0.9"; }
+    const juce::String getApplicationVersion() override { return JUCE_APPLICATION_VERSION_STRING; }
     bool moreThanOneInstanceAllowed() override { return true; }
 
     void initialise (const juce::String& commandLine) override;

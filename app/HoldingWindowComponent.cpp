@@ -114,7 +114,7 @@ HoldingWindowComponent::HoldingWindowComponent (UserDialogs& dialogs, const juce
 
     midiComms = std::make_unique<MIDIComms> (*settingsPageLink, &feel);
     patchSetup = std::make_unique<PatchSetup>();
-    mainComponent = std::make_unique<MainComponent>();
+    mainComponent = std::make_unique<MainComponent> (*this, feel);
     librarian = std::make_unique<PatchPatternSequence>();
     firmware = std::make_unique<Firmware>();
 
@@ -268,11 +268,12 @@ void HoldingWindowComponent::showPortActivity (const juce::String& text, PortKin
     if (index < 0 || index >= numPortKinds)
         return;
 
-    statusLabels[(size_t) index].setText (statusLabelDefinitions[(size_t) index].prefix + text,
-                                          juce::dontSendNotification);
+    showStatusText ((size_t) index, statusLabelDefinitions[(size_t) index].prefix + text);
     statusCountdowns[(size_t) index] = statusTextTicks;
 }
 
+// Most ticks change nothing: a label or light is touched only when what it shows changes, so that an idle
+// tick costs no repaint.
 void HoldingWindowComponent::tickActivity()
 {
     for (size_t i = 0; i < statusLabels.size(); ++i)
@@ -280,7 +281,7 @@ void HoldingWindowComponent::tickActivity()
         if (statusCountdowns[i] > 0)
             --statusCountdowns[i];
         else
-            statusLabels[i].setText ({}, juce::dontSendNotification);
+            showStatusText (i, {});
     }
 
     for (const auto light : { Light::midiIn, Light::midiOut, Light::sysExOut, Light::sysExIn })
@@ -289,19 +290,34 @@ void HoldingWindowComponent::tickActivity()
         if (countdown > 0)
             --countdown;
         else
-            lightFor (light).setToggleState (true, juce::dontSendNotification);
+            showLight (light, false);
     }
 }
 
 void HoldingWindowComponent::setPendingLight (bool lit)
 {
-    lightFor (Light::pending).setToggleState (! lit, juce::dontSendNotification);
+    showLight (Light::pending, lit);
 }
 
 void HoldingWindowComponent::pulse (Light light)
 {
-    lightFor (light).setToggleState (false, juce::dontSendNotification);
+    showLight (light, true);
     lightCountdowns[(size_t) activityIndex (light)] = lightTicks;
+}
+
+void HoldingWindowComponent::showStatusText (size_t index, const juce::String& text)
+{
+    auto& label = statusLabels[index];
+    if (label.getText() != text)
+        label.setText (text, juce::dontSendNotification);
+}
+
+void HoldingWindowComponent::showLight (Light light, bool lit)
+{
+    // A light is lit while its toggle is off.
+    auto& button = lightFor (light);
+    if (button.getToggleState() == lit)
+        button.setToggleState (! lit, juce::dontSendNotification);
 }
 
 void HoldingWindowComponent::deviceListsChanged()

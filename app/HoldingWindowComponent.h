@@ -2,6 +2,7 @@
 
 #include "CustomTabbedComponent.h"
 #include "MIDIProcessor.h"
+#include "PatchEditorHost.h"
 #include "ProcessorOwner.h"
 #include "ScreenColourStyle.h"
 #include "SettingsStore.h"
@@ -21,8 +22,9 @@ class PatchSetup;
     processor, the look shared by the pages, the five tabbed pages and the status bar along the bottom:
     four short-lived status texts about the MIDI port groups and five lights (a pending request, and MIDI
     in, MIDI out, SysEx out and SysEx in traffic with the synthesizer). Its constructor is the program's
-    start-up and its destructor the shut-down; the processor reaches it as its ProcessorOwner. */
-class HoldingWindowComponent : public juce::Component, public ProcessorOwner
+    start-up and its destructor the shut-down; the processor reaches it as its ProcessorOwner, the Edit
+    Patch page as its PatchEditorHost. */
+class HoldingWindowComponent : public juce::Component, public ProcessorOwner, public PatchEditorHost
 {
 public:
     /** The lights in the order they are made. */
@@ -88,7 +90,7 @@ public:
     PatchSetup* getPatchSetup() noexcept { return patchSetup.get(); }
     PatchPatternSequence* getLibrarian() noexcept { return librarian.get(); }
     Firmware* getFirmware() noexcept { return firmware.get(); }
-    MIDIProcessor* getMidiProcessor() noexcept { return midiProcessor.get(); }
+    MIDIProcessor* getMidiProcessor() noexcept override { return midiProcessor.get(); }
 
     /** The MIDI processor's connection; nullptr while there is none. */
     MIDIConnection* getMidiConnection() noexcept;
@@ -97,7 +99,7 @@ public:
     void setMidiChannel (int channel);
 
     //==============================================================================
-    // ProcessorOwner
+    // ProcessorOwner and PatchEditorHost
     SettingsStore* getSettingsStore() override { return settings.get(); }
     TabIndex getCurrentTab() const override { return currentTab.load (std::memory_order_acquire); }
     bool arePagesReady() const override;
@@ -121,6 +123,8 @@ private:
     static bool isStorableWindowSize (int width, int height) noexcept;
     void makeLights();
     void pulse (Light light);
+    void showStatusText (size_t index, const juce::String& text);
+    void showLight (Light light, bool lit);
     juce::DrawableButton& lightFor (Light light) { return *lights[(size_t) light]; }
 
     std::unique_ptr<SettingsStore> settings;

@@ -16,3 +16,6 @@ juce_add_binary_data(duvra_resources
   NAMESPACE BinaryData
   SOURCES ${DUVRA_ARTWORK} ${DUVRA_GENERATED_RESOURCES})
 set_target_properties(duvra_resources PROPERTIES POSITION_INDEPENDENT_CODE ON)
+# The binary data is remade only when CMake runs (it depends on a list of the files, not on the files):
+# a changed drawing has to run it.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${DUVRA_ARTWORK})

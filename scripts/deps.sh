@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   juce-modules-source
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool imagemagick x11-utils
+  xvfb xauth xdotool imagemagick x11-utils fonts-dejavu-core
   clang-14 libclang-rt-14-dev
 )
 

@@ -11,10 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -633,5 +636,135 @@ TEST (HoldingWindowComponent, WithNoSynthesizerOutputOpenThePendingLightStaysLit
         {
             EXPECT_TRUE (synth->getReceived().empty());
         }
+    }
+}
+
+namespace
+{
+/** Every area of a component, its children's included, that asked to be drawn again: JUCE hands each
+    repaint up to the first cached image on its way to the window. The component owns it once set. */
+struct RepaintRecorder : juce::CachedComponentImage
+{
+    explicit RepaintRecorder (juce::Component& c) : component (c) {}
+
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { return invalidate (component.getLocalBounds()); }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        areas.push_back (area);
+        return false;
+    }
+    void releaseResources() override {}
+
+    /** The areas asked for since the last call, and forgets them. */
+    std::vector<juce::Rectangle<int>> take() { return std::exchange (areas, {}); }
+
+    juce::Component& component;
+    std::vector<juce::Rectangle<int>> areas;
+};
+
+RepaintRecorder& recordRepaints (juce::Component& component)
+{
+    component.setVisible (true); // an invisible component repaints nothing
+    auto* recorder = new RepaintRecorder (component);
+    component.setCachedComponentImage (recorder);
+    recorder->take();
+    return *recorder;
+}
+
+/** The in-memory ports, counting the reads of the input list that every device refresh makes. */
+class CountingPorts : public InMemoryMidiPorts
+{
+public:
+    using InMemoryMidiPorts::InMemoryMidiPorts;
+
+    juce::StringArray getInputNames() override
+    {
+        ++inputListReads;
+        return InMemoryMidiPorts::getInputNames();
+    }
+
+    std::atomic<int> inputListReads{ 0 };
+};
+} // namespace
+
+TEST (HoldingWindowComponent, TicksWhereNothingChangesRepaintNothing)
+{
+    // No synthesizer: the first status request stays pending, and nothing else happens.
+    CountingPorts ports{ &MillisecondClock::getDefault() };
+    ports.setInputs ({ "Keyboard MIDI 1" });
+    ports.setOutputs ({ "Keyboard MIDI 1" });
+    ContentRig rig ({}, ports);
+    auto& repaints = recordRepaints (*rig.content);
+
+    const auto allTextsEmpty = [&]
+    {
+        for (const auto kind : allKinds)
+            if (rig.status (kind).getText().isNotEmpty())
+                return false;
+        return true;
+    };
+    ASSERT_TRUE (runMessageLoopUntil (
+        [&] { return ports.inputListReads >= 4 && rig.isLit (Light::pending) && allTextsEmpty(); }));
+
+    // Over two more device refreshes, a second and more of 40 ms ticks, the lists read unchanged.
+    repaints.take();
+    const int readsBefore = ports.inputListReads;
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ports.inputListReads >= readsBefore + 4; }));
+    EXPECT_TRUE (repaints.take().empty());
+    EXPECT_TRUE (rig.isLit (Light::pending));
+}
+
+TEST (HoldingWindowComponent, AStatusTextOrLightRepaintsItselfOnlyAndOnlyWhenItChanges)
+{
+    ContentRig rig;
+    auto& content = *rig.content;
+    content.setPendingLight (false);
+    rig.tick();
+    auto& repaints = recordRepaints (content);
+
+    // Each step as the timer's tick makes it; what it must have repainted, none when nullptr.
+    const auto expectRepainted = [&] (juce::Component* expected, const char* step)
+    {
+        const auto areas = repaints.take();
+        if (expected == nullptr)
+        {
+            EXPECT_TRUE (areas.empty()) << step;
+            return;
+        }
+        EXPECT_FALSE (areas.empty()) << step;
+        for (const auto& area : areas)
+            EXPECT_TRUE (expected->getBounds().contains (area)) << step << ": " << area.toString();
+    };
+
+    auto* label = &rig.status (PortKind::dawIn);
+    content.showPortActivity ("Opened Keyboard MIDI 1", PortKind::dawIn);
+    rig.tick();
+    expectRepainted (label, "a new text");
+    content.showPortActivity ("Opened Keyboard MIDI 1", PortKind::dawIn);
+    rig.tick (20);
+    expectRepainted (nullptr, "the same text again, its tick and the nineteen after");
+    rig.tick();
+    expectRepainted (label, "the twentieth tick after clears it");
+    rig.tick (5);
+    expectRepainted (nullptr, "ticks with nothing to clear");
+
+    auto* light = &rig.light (Light::midiOut);
+    content.pulseMidiOutLight();
+    rig.tick();
+    expectRepainted (light, "a light pulsed");
+    content.pulseMidiOutLight();
+    rig.tick();
+    expectRepainted (nullptr, "a lit light pulsed again");
+    rig.tick (2);
+    expectRepainted (light, "the light put out");
+    rig.tick (5);
+    expectRepainted (nullptr, "ticks with nothing to put out");
+
+    for (const bool pending : { true, true, false, false })
+    {
+        const bool changes = rig.isLit (Light::pending) != pending;
+        content.setPendingLight (pending);
+        expectRepainted (changes ? &rig.light (Light::pending) : nullptr, pending ? "pending" : "not pending");
     }
 }

@@ -1,22 +1,34 @@
 # Shared by the whole-program tests: start DuvraEdit with an empty home under the current display, find its
 # one settled window, close it the way a window manager does, and wait for the process to end.
-# Usage in a test: source lib.sh; program_start PROGRAM WORKDIR CLOSEWINDOW; ...; program_close.
+# Usage in a test: source lib.sh; program_start PROGRAM WORKDIR CLOSEWINDOW [WINDOWMAPS]; ...; program_close.
+# With WINDOWMAPS every top-level window mapped on the display from before the start on is listed in
+# $work/maps.log (see windowMaps.c).
 
 program_start() {
   program=$1 work=$2 closeWindow=$3
+  local windowMaps=${4:-}
   rm -rf "$work"; mkdir -p "$work/home"
   export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
   # Keeps the window-manager atoms alive on a bare X server, so JUCE announces the close protocol.
   "$closeWindow" --hold &
   holder=$!
-  trap 'kill $holder 2>/dev/null; [ -n "${pid:-}" ] && kill -9 $pid 2>/dev/null' EXIT
+  watcher=""
+  trap 'kill $holder ${watcher:-} 2>/dev/null; [ -n "${pid:-}" ] && kill -9 $pid 2>/dev/null' EXIT
+  if [ -n "$windowMaps" ]; then
+    "$windowMaps" --log >"$work/maps.log" &
+    watcher=$!
+    for _ in $(seq 1 100); do
+      grep -q '^watching$' "$work/maps.log" && break
+      sleep 0.05
+    done
+  fi
   sleep 0.2
   "$program" >"$work/out.log" 2>&1 &
   pid=$!
 }
 
 # Sets $window to the program's one visible top-level window once the same single window has been seen
-# twice, half a second apart: JUCE replaces its native window while it is being set up.
+# twice, half a second apart.
 program_wait_window() {
   window=""
   local previous="" found=""
