@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 namespace
 {
@@ -35,18 +36,32 @@ bool parseInteger (const juce::String& text, int& result)
     return true;
 }
 
-// Text the framework's XML reader can take: UTF-8 throughout, with no zero byte to end it early.
-bool isUtf8Text (const juce::File& file)
+// Text the framework's XML reader can take without harm. It reads past the end of text that is not UTF-8
+// or that a zero byte ends early; it never returns from a processing instruction ("<?") inside an element
+// followed by text; and it expands the entities a DOCTYPE defines, without limit. The settings files this
+// program writes hold none of these: their one processing instruction is the declaration they start with.
+bool isSafeSettingsText (const juce::File& file)
 {
     juce::MemoryBlock contents;
     if (! file.loadFileAsData (contents))
         return false;
-    const auto* text = static_cast<const char*> (contents.getData());
     const auto size = contents.getSize();
     if (size == 0)
         return true;
-    return size <= (size_t) std::numeric_limits<int>::max() && std::memchr (text, 0, size) == nullptr &&
-           juce::CharPointer_UTF8::isValidString (text, (int) size);
+
+    const auto* bytes = static_cast<const char*> (contents.getData());
+    if (size > (size_t) std::numeric_limits<int>::max() || std::memchr (bytes, 0, size) != nullptr ||
+        ! juce::CharPointer_UTF8::isValidString (bytes, (int) size))
+        return false;
+
+    const std::string_view text (bytes, size);
+    const auto start = text.find_first_not_of (" \t\r\n\xEF\xBB\xBF");
+    const auto declarationEnd = text.compare (start == std::string_view::npos ? size : start, 5, "<?xml") == 0
+                                    ? text.find ("?>", start)
+                                    : start;
+    const auto rest = declarationEnd == std::string_view::npos ? std::string_view() : text.substr (declarationEnd);
+    return rest.find ("<?") == std::string_view::npos && rest.find ("<!DOCTYPE") == std::string_view::npos &&
+           rest.find ("<!ENTITY") == std::string_view::npos;
 }
 
 // The framework writes bools as "1" and "0" and reads any non-zero number as true.
@@ -146,10 +161,10 @@ void SettingsStore::loadSettings()
     options.doNotSave = false;
     options.folderName = settingsFile.getParentDirectory().getFullPathName();
 
-    // The framework's XML reader takes its input for UTF-8 and reads past the end of a file that is not:
-    // such a file, which this program never writes, is not handed to it.
-    const bool isText = ! settingsFile.exists() || isUtf8Text (settingsFile);
-    if (isText)
+    // A file the framework's XML reader would read past the end of, or never return from, is not handed to
+    // it: this program never writes such a file.
+    const bool isSafe = ! settingsFile.exists() || isSafeSettingsText (settingsFile);
+    if (isSafe)
     {
         openSettingsFile();
         if (userSettings->isValidFile())
@@ -165,10 +180,10 @@ void SettingsStore::loadSettings()
         return;
     }
 
-    // It cannot be moved: it stays as it is and nothing is written over it. One that is no text is not even
-    // read: the settings come from a file that does not exist instead.
+    // It cannot be moved: it stays as it is and nothing is written over it. One the reader cannot take safely
+    // is not even read: the settings come from a file that does not exist instead.
     options.doNotSave = true;
-    if (! isText)
+    if (! isSafe)
         options.folderName = juce::File::getSpecialLocation (juce::File::tempDirectory)
                                  .getNonexistentChildFile ("DuvraEdit-unread-settings", {}, false)
                                  .getFullPathName();

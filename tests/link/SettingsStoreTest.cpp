@@ -280,6 +280,12 @@ TEST_F (SettingsStoreTest, AnUnreadableSettingsFileIsKeptAsBackupAndTheDefaultsA
         // Not UTF-8: lead bytes that claim more bytes than follow, which the framework's XML reader would
         // follow past the end of the file.
         joined ({ text ("<?x\xCAml versi"), Bytes (60, 0xFF), text ("on=\"1.0\"?><PROPERTIES>\xF8") }),
+        // A processing instruction inside an element, followed by text: the reader would never return.
+        text ("<?xml version=\"1.0\"?>\n<PROPERTIES>\n  <?x?> x\n  <VALUE name=\"windowWidth\" val=\"1024\"/>\n"
+              "</PROPERTIES>\n"),
+        // Entities defined in a DOCTYPE, which the reader would expand without limit.
+        text ("<?xml version=\"1.0\"?>\n<!DOCTYPE PROPERTIES [<!ENTITY a \"aaaaaaaa\">]>\n<PROPERTIES>\n"
+              "  <VALUE name=\"windowWidth\" val=\"&a;\"/>\n</PROPERTIES>\n"),
     };
     const auto backupFile = folder.getChildFile ("DuvraEdit.settings.bak");
 
