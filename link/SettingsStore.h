@@ -61,10 +61,10 @@ public:
     void saveIfNeeded();
 
     /** Reads the settings file, as the constructor does. A file that cannot be read (no settings file the
-        framework can parse, or one its XML reader cannot take safely) is moved aside to "DuvraEdit.settings.bak"
-       (replacing an older one) and the defaults are written in its place; when it cannot be moved, nothing is written
-        over it until the file is read again. Changes not yet
-        saved are written first. Message thread, while no other thread reads or writes settings. */
+        framework can parse, or one its XML reader cannot take safely) is moved aside to
+        "DuvraEdit.settings.bak" (replacing an older one) and the defaults are written in its place; one
+        that cannot be moved is not written over until the file is read again. Changes not yet saved are
+        written first. Message thread, while no other thread reads or writes settings. */
     void loadSettings();
 
     //==============================================================================
