@@ -114,7 +114,7 @@ HoldingWindowComponent::HoldingWindowComponent (UserDialogs& dialogsToUse, const
     { currentTab.store (static_cast<TabIndex> (index), std::memory_order_release); };
 
     midiComms = std::make_unique<MIDIComms> (*settingsPageLink, &feel);
-    patchSetup = std::make_unique<PatchSetup>();
+    patchSetup = std::make_unique<PatchSetup> (*this, feel);
     mainComponent = std::make_unique<MainComponent> (*this, feel);
     librarian = std::make_unique<PatchPatternSequence> (*this, feel);
     firmware = std::make_unique<Firmware>();
@@ -326,6 +326,17 @@ void HoldingWindowComponent::deviceListsChanged()
 {
     if (midiComms != nullptr)
         midiComms->repaint();
+}
+
+void HoldingWindowComponent::refreshCurrentPreset()
+{
+    if (mainComponent != nullptr)
+        mainComponent->refreshMappingRows();
+}
+
+int HoldingWindowComponent::getSelectedPresetIndex()
+{
+    return settings->getPresetIndex();
 }
 
 void HoldingWindowComponent::presetListChanged()

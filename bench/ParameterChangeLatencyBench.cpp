@@ -1,4 +1,5 @@
 #include "MIDIProcessor.h"
+#include "Percentile.h"
 #include "SettingsStore.h"
 #include "support/InMemoryMidiPorts.h"
 #include "support/RecordingOwner.h"
@@ -49,15 +50,6 @@ struct LastControllerSeen
         return at;
     }
 };
-
-double percentile (std::vector<double> samples, double fraction)
-{
-    if (samples.empty())
-        return 0.0;
-    const auto index = std::min (samples.size() - 1, (size_t) (fraction * (double) samples.size()));
-    std::nth_element (samples.begin(), samples.begin() + (long) index, samples.end());
-    return samples[index];
-}
 
 void parameterChangeToNrpn (benchmark::State& state)
 {

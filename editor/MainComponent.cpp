@@ -2,7 +2,10 @@
 
 #include "MIDIProcessor.h"
 #include "ParameterChange.h"
+#include "PatchSetup.h"
 #include "SettingsStore.h"
+
+#include <cstring>
 
 namespace
 {
@@ -201,4 +204,72 @@ void MainComponent::resized()
 
     for (auto* control : panelControls)
         control->layoutControls (panel);
+}
+
+//==============================================================================
+// Controller mapping
+
+MainComponent::MappingArea MainComponent::getMappingData() const
+{
+    MappingArea area{};
+    if (auto* store = host.getSettingsStore())
+    {
+        const juce::ScopedLock sl (store->getPresetLock());
+        std::memcpy (area.data(), store->getActiveWorking() + PatchLayout::mappingOffset, area.size());
+    }
+    return area;
+}
+
+int MainComponent::getMappingPage (int entry) const
+{
+    return getMappingEntryPage (entry, getMappingData().data());
+}
+
+int MainComponent::getMappingDestination (int entry) const
+{
+    return getMappingEntryDestination (entry, getMappingData().data());
+}
+
+void MainComponent::setMappingPage (int entry, int page)
+{
+    writeMapping (entry, page, setMappingEntryPage);
+}
+
+void MainComponent::setMappingDestination (int entry, int destination)
+{
+    writeMapping (entry, destination, setMappingEntryDestination);
+}
+
+void MainComponent::writeMapping (int entry, int value, void (*write) (uint8_t*, int, int))
+{
+    auto* store = host.getSettingsStore();
+    if (store == nullptr || entry < 0 || entry >= PatchLayout::numMappingEntries)
+        return;
+
+    {
+        // The one place where the editor restamps the current patch itself rather than leaving it to the
+        // worker's next pass: a "store", a librarian copy or a patch send in between would otherwise take
+        // a record that fails its checksum. The same bytes as the worker's restamp, in the same hold.
+        uint8_t scratch[PatchLayout::checksummedBytes];
+        const juce::ScopedLock sl (store->getPresetLock());
+        auto* record = store->getActiveWorking();
+        write (record + PatchLayout::mappingOffset, entry, value);
+        stampPatchRecord (scratch, record);
+    }
+
+    // The worker's pass still updates the preset's modified mark.
+    if (auto* processor = host.getMidiProcessor())
+        processor->requestPatchCrcUpdate();
+}
+
+void MainComponent::refreshMappingRows()
+{
+    auto* setup = host.getPatchSetup();
+    if (setup == nullptr)
+        return;
+
+    const auto area = getMappingData();
+    for (int entry = 0; entry < PatchLayout::numMappingEntries; ++entry)
+        setup->setMappingRow (entry, getMappingEntryPage (entry, area.data()),
+                              getMappingEntryDestination (entry, area.data()));
 }
