@@ -119,20 +119,40 @@ def svg(width, height, body):
             % (width, height, width, height, "\n".join(body)))
 
 
-def button(letters, shape, label, state, toggle):
-    w, h, radius, cap_one, cap_two = SHAPES[shape]
+def letter_box(shape, toggle):
+    """Where a button's letters go: (x, y, w, h), and the lamp's centre x and radius of a toggle strip."""
+    w, h = SHAPES[shape][:2]
+    pad = h * (0.05 if w == h else 0.14)  # the small square buttons want every pixel for their letters
+    if toggle and shape == "toggleStrip":
+        r = h * 0.17
+        cx = pad + r
+        return (cx + r + pad * 0.6, pad, w - (cx + r + pad * 0.6) - pad, h - 2 * pad), (cx, r)
+    return (pad, pad, w - 2 * pad, h - 2 * pad), None
+
+
+def uniform_caps(letters, labels_by_shape, toggle):
+    """One capital height per shape for its one-line labels: the largest at which the widest of them fits,
+    so that buttons side by side are lettered alike rather than short words looking loud."""
+    caps = {}
+    for shape, labels in labels_by_shape.items():
+        box = letter_box(shape, toggle)[0]
+        one_line = [label for label in labels if "\n" not in label]
+        fitted = [letters.cap * box[2] / letters.width(label) for label in one_line]
+        caps[shape] = min([SHAPES[shape][3]] + fitted)
+    return caps
+
+
+def button(letters, shape, label, state, toggle, cap_one):
+    w, h, radius, _, cap_two = SHAPES[shape]
     fill, edge, ink = STATES[state]
     body = ['<rect x="1.5" y="1.5" width="%g" height="%g" rx="%g" fill="%s" stroke="%s" stroke-width="3"/>'
             % (w - 3, h - 3, radius, fill, edge)]
-    pad = h * (0.09 if w == h else 0.14)  # the small square buttons want every pixel for their letters
-    box = (pad, pad, w - 2 * pad, h - 2 * pad)
-    if toggle and shape == "toggleStrip":
+    box, lamp = letter_box(shape, toggle)
+    if lamp is not None:
         # A lamp at the left: hollow while off, lit while on.
-        r = h * 0.17
-        cx = pad + r
+        cx, r = lamp
         body.append('<circle cx="%g" cy="%g" r="%g" fill="%s" stroke="%s" stroke-width="2.5"/>'
                     % (cx, h / 2, r, "#000000" if state == "On" else fill, edge))
-        box = (cx + r + pad * 0.6, pad, w - (cx + r + pad * 0.6) - pad, h - 2 * pad)
     body.append(letters.block(label, box, cap_one, cap_two, ink))
     return svg(w, h, body)
 
@@ -151,12 +171,15 @@ def write(name, text):
 
 def main():
     letters = Lettering(FONT)
-    for group, (shape, label) in GROUPS.items():
-        for state in STATES:
-            write("button%02d%s.svg" % (group, state), button(letters, shape, label, state, False))
-    for group, (shape, label) in TOGGLES.items():
-        for state in STATES:
-            write("toggle%02d%s.svg" % (group, state), button(letters, shape, label, state, True))
+    for table, prefix, toggle in ((GROUPS, "button", False), (TOGGLES, "toggle", True)):
+        labels_by_shape = {}
+        for shape, label in table.values():
+            labels_by_shape.setdefault(shape, []).append(label)
+        caps = uniform_caps(letters, labels_by_shape, toggle)
+        for group, (shape, label) in table.items():
+            for state in STATES:
+                write("%s%02d%s.svg" % (prefix, group, state),
+                      button(letters, shape, label, state, toggle, caps[shape]))
     for index, (label, text_width) in enumerate(HEADINGS, 1):
         write("heading%02d.svg" % index, heading(letters, label, text_width))
     return 0
