@@ -203,6 +203,8 @@ void HoldingWindowComponent::applySettings()
 
     if (midiComms != nullptr)
         midiComms->loadFromSettings();
+    if (mainComponent != nullptr)
+        mainComponent->loadFromSettings();
 
     backgroundColour = MIDIComms::colourFromSettingText (settings->getStringSetting (SettingId::bgColour));
     applyColours (backgroundColour, settings->getIntSetting (SettingId::screenShotColour));
@@ -219,10 +221,14 @@ void HoldingWindowComponent::applyColours (juce::Colour colour, int screenStyle)
         for (int i = 0; i < tabs->getNumTabs(); ++i)
             tabs->setTabBackgroundColour (i, colour);
 
+    screenColours = screenColoursFor (screenStyle);
+
+    // The page draws its last picture again in the display colours, so these are set first.
+    if (mainComponent != nullptr)
+        mainComponent->applyColours (colour, screenStyle);
+
     if (midiComms != nullptr)
         midiComms->setLineColour (textColour);
-
-    screenColours = screenColoursFor (screenStyle);
 
     // The look's colours are read when drawing; what already shows them must be drawn again.
     repaint();
@@ -324,6 +330,30 @@ void HoldingWindowComponent::deviceListsChanged()
 {
     if (midiComms != nullptr)
         midiComms->repaint();
+}
+
+void HoldingWindowComponent::refreshCurrentPreset()
+{
+    if (mainComponent != nullptr)
+        mainComponent->refreshCurrentPreset();
+}
+
+void HoldingWindowComponent::pollPresetChanges()
+{
+    if (mainComponent != nullptr)
+        mainComponent->pollPresetChanges();
+}
+
+void HoldingWindowComponent::updateValueLabels()
+{
+    if (mainComponent != nullptr)
+        mainComponent->updateValueLabels();
+}
+
+void HoldingWindowComponent::drawScreenshot (const uint8_t* screen)
+{
+    if (mainComponent != nullptr)
+        mainComponent->drawScreenshot (screen, MainComponent::screenBytes);
 }
 
 //==============================================================================

@@ -78,7 +78,7 @@ public:
         that exists, else the user's home folder (never the root, never a relative path). */
     juce::File getDialogFolder() const;
 
-    ScreenColours getScreenColours() const noexcept { return screenColours; }
+    ScreenColours getScreenColours() const noexcept override { return screenColours; }
     juce::Colour getBackgroundColour() const noexcept { return backgroundColour; }
     bool hasTooltipWindow() const noexcept { return tooltipWindow != nullptr; }
 
@@ -87,7 +87,7 @@ public:
     CustomTabbedComponent* getTabs() noexcept { return tabs.get(); }
     MIDIComms* getMidiComms() noexcept { return midiComms.get(); }
     MainComponent* getMainComponent() noexcept { return mainComponent.get(); }
-    PatchSetup* getPatchSetup() noexcept { return patchSetup.get(); }
+    PatchSetup* getPatchSetup() noexcept override { return patchSetup.get(); }
     PatchPatternSequence* getLibrarian() noexcept { return librarian.get(); }
     Firmware* getFirmware() noexcept { return firmware.get(); }
     MIDIProcessor* getMidiProcessor() noexcept override { return midiProcessor.get(); }
@@ -112,6 +112,14 @@ public:
     void pulseSysExOutLight() override { pulse (Light::sysExOut); }
     void pulseSysExInLight() override { pulse (Light::sysExIn); }
     void deviceListsChanged() override;
+
+    // The Edit Patch page's hooks, passed on once the page exists.
+    void refreshCurrentPreset() override;
+    void pollPresetChanges() override;
+    void updateValueLabels() override;
+    void drawScreenshot (const uint8_t* screen) override;
+
+    void presetListChanged() override {}
 
     //==============================================================================
     void paint (juce::Graphics& g) override;
