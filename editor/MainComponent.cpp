@@ -3,9 +3,11 @@
 #include "BinaryData.h"
 #include "MIDIProcessor.h"
 #include "ParameterChange.h"
+#include "ResponseCurves.h"
 #include "SettingsStore.h"
 
 #include <cstring>
+#include <optional>
 
 namespace
 {
@@ -45,6 +47,71 @@ constexpr int mainColumnOf (int controlId) noexcept
 int16_t readInt16 (const uint8_t* bytes) noexcept
 {
     return (int16_t) (uint16_t) (bytes[0] | (bytes[1] << 8));
+}
+
+int32_t readInt32 (const uint8_t* bytes) noexcept
+{
+    return (int32_t) readUint32 (0, bytes);
+}
+
+int32_t readUint16 (const uint8_t* bytes) noexcept
+{
+    return bytes[0] | (bytes[1] << 8);
+}
+
+/** The sub-parameters of the EG groups 51..55: slot 0 and the other slot, for a global EG (plus its
+    number) and for the page's own. */
+struct EgCodes
+{
+    int globalMain, globalOther, ownMain, ownOther;
+};
+
+constexpr EgCodes egCodes[] = {
+    { 12, 88, 10, 71 },  // 51 delay, trigger
+    { 20, 114, 11, 76 }, // 52 attack, shape
+    { 28, 96, 12, 72 },  // 53 decay, repeat flag
+    { 36, 96, 13, 72 },  // 54 sustain, restart flag
+    { 44, 110, 14, 78 }, // 55 release, unipolar
+};
+constexpr int firstEgControl = 51, lastEgControl = 55, egDepthControl = 56;
+constexpr int egRepeatControl = 53, egRestartControl = 54;
+constexpr uint8_t egRepeatBit = 2, egRestartBit = 1;
+constexpr int lfoxWaveformControl = 45, lfoxAmountControl = 47;
+constexpr int firstRouteControl = 39, lfoWaveformControl = 48, lfoFrequencyControl = 49, lfoAmountControl = 50;
+constexpr int lfoxChoiceCode = 80;
+constexpr int ownEgCache = 4;
+constexpr int keyVelocity = 64; // for note-off too, whatever the keyboard reports
+
+/** Where the fields of the EG a page uses start in a record: global EG e, or the block's own. */
+const uint8_t* egFieldsOf (const uint8_t* record, const uint8_t* block, int egChoice) noexcept
+{
+    return egChoice <= 3 ? record + PatchLayout::globalEgOffset + PatchLayout::globalEgStride * egChoice
+                         : block + PatchLayout::blockEgOffset;
+}
+
+/** Where global LFO x starts in a record. */
+const uint8_t* lfoFieldsOf (const uint8_t* record, int lfoChoice) noexcept
+{
+    return record + PatchLayout::globalLfoOffset + PatchLayout::globalLfoStride * lfoChoice;
+}
+
+/** A main parameter's value: the block's main value plus its offset, a third of it on the pitch pages,
+    which keep a scale three times as fine as their knobs. */
+int32_t mainValueOf (const uint8_t* block, int section) noexcept
+{
+    int64_t value = (int64_t) readInt32 (block + PatchLayout::blockMainValueOffset) +
+                    readInt16 (block + PatchLayout::blockOffsetValueByte);
+    if (ParameterSections::isPitchSection (section))
+        value /= 3;
+    return (int32_t) juce::jlimit ((int64_t) INT32_MIN, (int64_t) INT32_MAX, value);
+}
+
+/** The block of a section in a record; the pages' sections always have one. */
+const uint8_t* blockOf (const uint8_t* record, int section) noexcept
+{
+    const int block = ParameterSections::blockForSection (section);
+    return record + PatchLayout::blockStart (
+                        block == ParameterSections::noBlock ? ParameterSections::lastBlockForSection : block);
 }
 
 /** A section heading: its drawing and its centre, in 1/10000 of the panel. */
@@ -158,6 +225,10 @@ MainComponent::MainComponent (PatchEditorHost& editorHost, juce::LookAndFeel& lo
 
     setWantsKeyboardFocus (true);
     valueLabel.setTooltip (valueEntryTooltip);
+
+    // The tooltip promises typed entry: a double click opens the label for a number, Return takes it.
+    valueLabel.setEditable (false, true, false);
+    valueLabel.onTextChange = [this] { typedValueEntered(); };
 
     auto logo = PanelImage::decodeOr (BinaryData::duvraLogo_svg, (size_t) BinaryData::duvraLogo_svgSize, "Image N/A!");
     logoButton = std::make_unique<juce::DrawableButton> ("duvraLogo", juce::DrawableButton::ImageFitted);
@@ -493,46 +564,168 @@ void MainComponent::updateValueLabels()
     if (activeDescriptor == nullptr)
         return;
 
-    valueLabel.setText (activeDescriptor->getValueText(), juce::dontSendNotification);
+    // Setting the text would close the editor of a value being typed.
+    if (! valueLabel.isBeingEdited())
+        valueLabel.setText (activeDescriptor->getValueText(), juce::dontSendNotification);
     rawValueLabel.setText (juce::String (activeDescriptor->getValue()), juce::dontSendNotification);
     nameLabel.setText (activeDescriptor->getName(), juce::dontSendNotification);
 }
 
-void MainComponent::resetControlToPreset (ParameterDescriptor& d, bool, bool)
+void MainComponent::resetControlToPreset (ParameterDescriptor& d, bool secondSlider, bool thirdSlider)
 {
-    // The groups that follow the page read the page's block and its global LFO and EG: not yet here.
-    if (! d.hasFixedAddress() || d.getSubParameter() != ParameterDescriptor::mainValueCode)
-        return;
-
     auto* store = host.getSettingsStore();
-    const int block = ParameterSections::blockForSection (d.getSection());
-    if (store == nullptr || block == ParameterSections::noBlock)
+    if (store == nullptr)
         return;
 
-    int64_t mainValue = 0;
+    std::array<uint8_t, PatchLayout::recordSize> stored;
     {
         const juce::ScopedLock sl (store->getPresetLock());
-        const uint8_t* b = store->getActiveStoredPreset() + PatchLayout::blockStart (block);
-        mainValue = (int64_t) (int32_t) readUint32 (PatchLayout::blockMainValueOffset, b) +
-                    readInt16 (b + PatchLayout::blockOffsetValueByte);
+        std::memcpy (stored.data(), store->getActiveStoredPreset(), stored.size());
     }
 
-    // The pitch pages keep a scale three times as fine as their knobs.
-    if (ParameterSections::isPitchSection (d.getSection()))
-        mainValue /= 3;
-    d.setValue ((int32_t) juce::jlimit ((int64_t) INT32_MIN, (int64_t) INT32_MAX, mainValue));
+    const uint8_t* R = stored.data();
+    const int section = d.hasFixedAddress() ? d.getSection() : currentSection;
+    const uint8_t* B = blockOf (R, section);
+
+    if (d.hasFixedAddress())
+    {
+        if (d.getSubParameter() == ParameterDescriptor::mainValueCode)
+            d.setValue (mainValueOf (B, section));
+        return;
+    }
+
+    // The value at the address the control sends to: the LFO and EG the page uses now, which stay so.
+    const int e = pageEgChoice, x = pageLfoChoice;
+    const uint8_t* E = egFieldsOf (R, B, e);
+    std::optional<int32_t> main, second, third;
+    const int id = d.getControlId();
+
+    if (id >= firstRouteControl && id < firstRouteControl + PatchLayout::numRoutes)
+    {
+        const uint8_t* route = B + PatchLayout::blockRoutesOffset + PatchLayout::routeStride * (id - firstRouteControl);
+        main = readInt16 (route + PatchLayout::routeDepthOffset);
+        second = readInt16 (route + PatchLayout::routeAlternateDepthOffset);
+    }
+    else if (id == ParameterDescriptor::lfoxFrequencyControl)
+    {
+        if (x <= 3)
+            main = readInt16 (lfoFieldsOf (R, x) + PatchLayout::lfoRateOffset);
+    }
+    else if (id == lfoxAmountControl)
+        main = readInt16 (B + PatchLayout::blockLfoxAmountOffset);
+    else if (id == lfoFrequencyControl)
+    {
+        main = readInt16 (B + PatchLayout::blockLfoFrequencyOffset);
+        second = readInt16 (B + PatchLayout::blockFmFromLfoxOffset);
+        third = readInt16 (B + PatchLayout::blockFmFromEgOffset);
+    }
+    else if (id == lfoAmountControl)
+        main = readInt16 (B + PatchLayout::blockLfoAmountOffset);
+    else if (id == firstEgControl)
+        main = readUint16 (E + PatchLayout::egDelayOffset);
+    else if (id == firstEgControl + 1)
+    {
+        main = logCurve (readInt32 (E + PatchLayout::egAttackOffset));
+        second = (int8_t) E[PatchLayout::egShapeByte];
+    }
+    else if (id == egRepeatControl)
+        main = logCurve (readInt32 (E + PatchLayout::egDecayOffset));
+    else if (id == egRestartControl)
+        main = readUint16 (E + PatchLayout::egSustainOffset);
+    else if (id == lastEgControl)
+        main = logCurve (readInt32 (E + PatchLayout::egReleaseOffset));
+    else if (id == egDepthControl)
+        main = readInt16 (B + PatchLayout::blockEgDepthOffset);
+
+    if (! main.has_value())
+        return;
+
+    const auto& chosen = thirdSlider ? third : secondSlider ? second : main;
+    if (chosen.has_value())
+        d.setValue (*chosen);
+}
+
+bool MainComponent::readdress (ParameterDescriptor& d)
+{
+    if (d.hasFixedAddress())
+        return true;
+
+    d.setSection (currentSection);
+
+    const int id = d.getControlId(), slot = d.getSlotIndex();
+    const int x = pageLfoChoice, e = pageEgChoice;
+    const bool isGlobalEg = e <= 3;
+    const auto toGlobal = [&d] (int code)
+    {
+        d.setSection (ParameterSections::global);
+        d.setSubParameter (code);
+    };
+
+    // A received patch can name an LFOx past the four there are: what would address it goes nowhere,
+    // rather than to whatever parameter 76 + x or 4 + x happens to name.
+    const bool usesLfox = id == lfoxWaveformControl || id == ParameterDescriptor::lfoxFrequencyControl ||
+                          (id == lfoxAmountControl && slot == ParameterDescriptor::slotSecondCombo);
+    if (usesLfox && x > 3)
+        return false;
+
+    if (id == lfoxWaveformControl)
+        toGlobal ((slot == ParameterDescriptor::slotFirstCombo ? 80 : 76) + x);
+    else if (id == ParameterDescriptor::lfoxFrequencyControl)
+    {
+        if (slot == ParameterDescriptor::slotMain || slot == ParameterDescriptor::slotFirstCombo)
+            toGlobal (4 + x);
+        else if (slot == ParameterDescriptor::slotSecondCombo)
+            toGlobal (72 + x);
+    }
+    else if (id == lfoxAmountControl)
+    {
+        if (slot == ParameterDescriptor::slotFirstCombo)
+        {
+            d.setSubParameter (lfoxChoiceCode);
+            pageLfoChoice = (uint8_t) d.getValue();
+        }
+        else if (slot == ParameterDescriptor::slotSecondCombo)
+            toGlobal (84 + x);
+    }
+    else if (id >= firstEgControl && id <= lastEgControl)
+    {
+        const auto& codes = egCodes[id - firstEgControl];
+        const bool isMain = slot == ParameterDescriptor::slotMain;
+        if (isGlobalEg)
+            toGlobal ((isMain ? codes.globalMain : codes.globalOther) + e);
+        else
+            d.setSubParameter (isMain ? codes.ownMain : codes.ownOther);
+
+        // Repeat and restart share one byte: the change carries both, the other as last known.
+        if (! isMain && (id == egRepeatControl || id == egRestartControl))
+        {
+            auto& cached = egFlagsCache[(size_t) (isGlobalEg ? e : ownEgCache)];
+            const uint8_t bit = id == egRepeatControl ? egRepeatBit : egRestartBit;
+            const uint8_t other = id == egRepeatControl ? egRestartBit : egRepeatBit;
+            cached = (uint8_t) (d.getValue() != 0 ? (cached | bit) : (cached & other));
+            d.setValueQuietly (cached);
+        }
+    }
+    else if (id == egDepthControl && slot == ParameterDescriptor::slotFirstCombo)
+    {
+        d.setSubParameter (ParameterDescriptor::egChoiceCode);
+        pageEgChoice = (uint8_t) d.getValue();
+    }
+
+    return true;
 }
 
 void MainComponent::sendParameterChange (ParameterDescriptor& d)
 {
-    // The rest of the addressing of the groups that follow the page (their LFO and EG) is not yet here.
-    if (! d.hasFixedAddress())
-        d.setSection (currentSection);
+    // Only a rename in progress ends: refreshing the list on every knob event would be work for nothing.
+    if (renaming)
+        endRename();
 
+    const bool addressed = readdress (d);
     activeDescriptor = &d;
 
     // A byte above 127 would break the NRPN it travels in and everything the synthesizer reads after it.
-    if (! d.hasSendableMessage())
+    if (! addressed || ! d.hasSendableMessage())
         return;
 
     uint8_t bytes[4];
@@ -541,7 +734,147 @@ void MainComponent::sendParameterChange (ParameterDescriptor& d)
         processor->postRequest (RequestType::queueParameterChange, bytes, (int32_t) sizeof (bytes));
 }
 
-void MainComponent::refreshCurrentPreset() {}
+void MainComponent::refreshCurrentPreset()
+{
+    auto* store = host.getSettingsStore();
+    if (store == nullptr)
+        return;
+
+    // One hold of the lock for both copies, so that they come from one patch; no widget is touched under it.
+    std::array<uint8_t, PatchLayout::recordSize> snapshot;
+    std::array<uint8_t, PatchLayout::mappingBytes> mapping;
+    {
+        const juce::ScopedLock sl (store->getPresetLock());
+        std::memcpy (snapshot.data(), store->getActiveSnapshot(), snapshot.size());
+        std::memcpy (mapping.data(), store->getActiveWorking() + PatchLayout::mappingOffset, mapping.size());
+    }
+
+    showMappingRows (mapping.data());
+    pollPresetChanges();
+
+    const uint8_t* S = snapshot.data();
+    const uint8_t* page = blockOf (S, currentSection);
+    pageEgChoice = page[PatchLayout::blockEgChoiceByte];
+    pageLfoChoice = page[PatchLayout::blockLfoxChoiceByte];
+    for (int k = 0; k < PatchLayout::numGlobalUnits; ++k)
+        egFlagsCache[(size_t) k] =
+            S[PatchLayout::globalEgOffset + PatchLayout::globalEgStride * k + PatchLayout::egRepeatRestartByte];
+    egFlagsCache[ownEgCache] = page[PatchLayout::blockEgOffset + PatchLayout::egRepeatRestartByte];
+
+    const int e = pageEgChoice, x = pageLfoChoice;
+    const bool isGlobalEg = e <= 3;
+    const uint8_t* E = egFieldsOf (S, page, e);
+    const uint8_t* L = x <= 3 ? lfoFieldsOf (S, x) : nullptr;
+
+    for (auto* control : panelControls)
+    {
+        // Slots in the order 0, 1, 2, 3, 5, 4: a value not given leaves its slot as it is.
+        std::array<std::optional<int32_t>, ParameterDescriptor::numSlots> v;
+        const auto& d0 = control->getDescriptor (ParameterDescriptor::slotMain);
+        const int id = control->getControlId();
+        const uint8_t* B = d0.hasFixedAddress() ? blockOf (S, d0.getSection()) : page;
+
+        if (d0.hasFixedAddress())
+        {
+            if (d0.getSubParameter() != ParameterDescriptor::mainValueCode)
+                continue;
+            v[0] = mainValueOf (B, d0.getSection());
+            v[3] = B[PatchLayout::blockOptionByte];
+            v[5] = B[PatchLayout::blockNoteTrackingByte];
+        }
+        else if (id >= firstRouteControl && id < firstRouteControl + PatchLayout::numRoutes)
+        {
+            const uint8_t* route =
+                B + PatchLayout::blockRoutesOffset + PatchLayout::routeStride * (id - firstRouteControl);
+            v[0] = readInt16 (route + PatchLayout::routeDepthOffset);
+            v[1] = readInt16 (route + PatchLayout::routeAlternateDepthOffset);
+            v[3] = route[PatchLayout::routeDestinationByte];
+            v[4] = route[PatchLayout::routeUnipolarByte];
+        }
+        else if (id == lfoxWaveformControl)
+        {
+            if (L != nullptr)
+            {
+                v[3] = L[PatchLayout::lfoWaveformByte];
+                v[4] = L[PatchLayout::lfoFlagsByte] & PatchLayout::lfoSingleShotMask;
+            }
+        }
+        else if (id == ParameterDescriptor::lfoxFrequencyControl)
+        {
+            if (L != nullptr)
+            {
+                // The rate word itself: a negative one is a clock division, which greys the knob out.
+                v[0] = v[3] = readInt16 (L + PatchLayout::lfoRateOffset);
+                v[5] = L[PatchLayout::lfoTriggerByte];
+            }
+        }
+        else if (id == lfoxAmountControl)
+        {
+            v[0] = readInt16 (B + PatchLayout::blockLfoxAmountOffset);
+            v[3] = B[PatchLayout::blockLfoxChoiceByte];
+            if (L != nullptr)
+                v[5] = (L[PatchLayout::lfoFlagsByte] >> 1) & 3;
+        }
+        else if (id == lfoWaveformControl)
+        {
+            v[3] = B[PatchLayout::blockLfoWaveformByte];
+            v[4] = B[PatchLayout::blockLfoFlagsByte] & PatchLayout::lfoSingleShotMask;
+        }
+        else if (id == lfoFrequencyControl)
+        {
+            v[0] = readInt16 (B + PatchLayout::blockLfoFrequencyOffset);
+            v[1] = readInt16 (B + PatchLayout::blockFmFromLfoxOffset);
+            v[2] = readInt16 (B + PatchLayout::blockFmFromEgOffset);
+            v[3] = B[PatchLayout::blockLfoTriggerByte];
+        }
+        else if (id == lfoAmountControl)
+        {
+            v[0] = readInt16 (B + PatchLayout::blockLfoAmountOffset);
+            v[3] = B[PatchLayout::blockLfoCrossModByte];
+            v[5] = (B[PatchLayout::blockLfoFlagsByte] >> 1) & 3;
+        }
+        else if (id == firstEgControl)
+        {
+            v[0] = readUint16 (E + PatchLayout::egDelayOffset);
+            v[3] = E[PatchLayout::egTriggerModeByte];
+        }
+        else if (id == firstEgControl + 1)
+        {
+            v[0] = logCurve (readInt32 (E + PatchLayout::egAttackOffset));
+            v[1] = (int8_t) E[PatchLayout::egShapeByte];
+        }
+        else if (id == egRepeatControl)
+        {
+            v[0] = logCurve (readInt32 (E + PatchLayout::egDecayOffset));
+            v[4] = E[PatchLayout::egRepeatRestartByte] & egRepeatBit;
+        }
+        else if (id == egRestartControl)
+        {
+            v[0] = readUint16 (E + PatchLayout::egSustainOffset);
+            v[4] = E[PatchLayout::egRepeatRestartByte] & egRestartBit;
+        }
+        else if (id == lastEgControl)
+        {
+            v[0] = logCurve (readInt32 (E + PatchLayout::egReleaseOffset));
+            v[4] = E[PatchLayout::egUnipolarByte];
+        }
+        else if (id == egDepthControl)
+        {
+            v[0] = readInt16 (B + PatchLayout::blockEgDepthOffset);
+            // The list shows the patch's own encoding: EG1..EG4 for 0..3, "EG" for the page's own.
+            v[3] = isGlobalEg ? e : ParameterDescriptor::pageOwnEgChoice;
+        }
+
+        for (const int slot : { 0, 1, 2, 3, 5, 4 })
+            if (v[(size_t) slot].has_value())
+                control->getDescriptor (slot).setValue (*v[(size_t) slot]);
+    }
+}
+
+void MainComponent::showMappingRows (const uint8_t*)
+{
+    // The Edit Patch-Setup page shows the rows once it can.
+}
 
 //==============================================================================
 void MainComponent::refreshPresetList (bool addItems)
@@ -576,7 +909,12 @@ void MainComponent::showActivePresetRow()
         presetCombo.setSelectedId (store->getPresetIndex() + 1, juce::dontSendNotification);
 }
 
-void MainComponent::pollPresetChanges() {}
+void MainComponent::pollPresetChanges()
+{
+    if (auto* store = host.getSettingsStore())
+        if (store->pollChanged())
+            refreshPresetList (false);
+}
 void MainComponent::endRename() {}
 void MainComponent::renamePreset (const juce::String&) {}
 bool MainComponent::postProgramChange (uint8_t)
@@ -587,16 +925,6 @@ void MainComponent::drawScreenshot (const uint8_t*, size_t) {}
 void MainComponent::applyColours (juce::Colour, int) {}
 void MainComponent::loadFromSettings() {}
 
-int MainComponent::getMappingPage (int) const
-{
-    return 0;
-}
-int MainComponent::getMappingDestination (int) const
-{
-    return 0;
-}
-void MainComponent::setMappingPage (int, int) {}
-void MainComponent::setMappingDestination (int, int) {}
 int MainComponent::screenLevel (int) noexcept
 {
     return 0;
@@ -606,9 +934,81 @@ juce::Colour MainComponent::screenPixelColour (int, juce::Colour, juce::Colour b
     return background;
 }
 
-void MainComponent::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) {}
-void MainComponent::buttonClicked (juce::Button*) {}
+//==============================================================================
+void MainComponent::stepActive (int32_t step)
+{
+    if (activeDescriptor == nullptr)
+        return;
+    auto& d = *activeDescriptor;
+    d.setValue ((int32_t) juce::jlimit ((int64_t) INT32_MIN, (int64_t) INT32_MAX, (int64_t) d.getValue() + step));
+
+    // Sent even when the limit left the value as it was: the synthesizer may not have it.
+    sendParameterChange (d);
+}
+
+void MainComponent::mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
+{
+    // A sideways scroll has no vertical delta and is no step.
+    if (event.originalComponent != &valueLabel || valueLabel.getText().isEmpty() || wheel.deltaY == 0.0f)
+        return;
+    stepActive (wheel.deltaY > 0.0f ? 1 : -1);
+}
+
+void MainComponent::typedValueEntered()
+{
+    const auto text = valueLabel.getText().trim();
+    const auto digits = text.startsWithChar ('-') ? text.substring (1) : text;
+    if (activeDescriptor != nullptr && digits.isNotEmpty() && digits.length() <= 10 &&
+        digits.containsOnly ("0123456789"))
+    {
+        const auto typed = juce::jlimit ((int64_t) INT32_MIN, (int64_t) INT32_MAX, (int64_t) text.getLargeIntValue());
+        activeDescriptor->setValue ((int32_t) typed);
+        sendParameterChange (*activeDescriptor);
+    }
+
+    // Whatever was typed, the label shows the value again.
+    updateValueLabels();
+}
+
+void MainComponent::buttonClicked (juce::Button* button)
+{
+    if (button == &stepUpButton || button == &stepDownButton)
+        stepActive (button == &stepUpButton ? 1 : -1);
+    else if ((button == &coarseUpButton || button == &coarseDownButton) && activeDescriptor != nullptr)
+    {
+        const int32_t step = activeDescriptor->getCoarseStep (true);
+        stepActive (button == &coarseUpButton ? step : -step);
+    }
+    else if (button == &resetButton && activeDescriptor != nullptr)
+    {
+        activeDescriptor->resetToDefault();
+        sendParameterChange (*activeDescriptor);
+    }
+}
+
 void MainComponent::comboBoxChanged (juce::ComboBox*) {}
-void MainComponent::handleNoteOn (juce::MidiKeyboardState*, int, int, float) {}
-void MainComponent::handleNoteOff (juce::MidiKeyboardState*, int, int, float) {}
-void MainComponent::sliderValueChanged (juce::Slider*) {}
+
+void MainComponent::queueChannelMessage (uint8_t status, int data1, int data2)
+{
+    // The processor puts in the program's MIDI channel.
+    const uint8_t bytes[] = { status, (uint8_t) (data1 & 0x7F), (uint8_t) (data2 & 0x7F) };
+    if (auto* processor = host.getMidiProcessor())
+        processor->postRequest (RequestType::queueChannelMessage, bytes, (int32_t) sizeof (bytes));
+}
+
+void MainComponent::handleNoteOn (juce::MidiKeyboardState*, int, int note, float)
+{
+    queueChannelMessage (0x90, note, keyVelocity);
+}
+
+void MainComponent::handleNoteOff (juce::MidiKeyboardState*, int, int note, float)
+{
+    queueChannelMessage (0x80, note, keyVelocity);
+}
+
+void MainComponent::sliderValueChanged (juce::Slider* slider)
+{
+    for (size_t k = 0; k < ccSliders.size(); ++k)
+        if (slider == &ccSliders[k])
+            queueChannelMessage (0xB0, (int) k + 1, juce::jlimit (0, 127, (int) slider->getValue()));
+}

@@ -88,12 +88,6 @@ public:
     void loadFromSettings();
 
     //==============================================================================
-    /** The Edit Patch-Setup tab's view of the current patch's controller mapping. */
-    int getMappingPage (int entry) const;
-    int getMappingDestination (int entry) const;
-    void setMappingPage (int entry, int page);
-    void setMappingDestination (int entry, int destination);
-
     /** The list's selected preset index 0..49, or -1 when no row is selected. */
     int getSelectedPresetIndex() const { return presetCombo.getSelectedItemIndex(); }
 
@@ -159,7 +153,8 @@ private:
     void applyLookAndFeels();
     void drawPanel (juce::Graphics& g, juce::Colour headingColour) const;
     void setSwitchCaptions (bool longCaptions);
-    void readdress (ParameterDescriptor& d);
+    bool readdress (ParameterDescriptor& d);
+    void showMappingRows (const uint8_t* mapping36);
     bool postChoiceOfPreset();
     void showActivePresetRow();
     void stepActive (int32_t step);

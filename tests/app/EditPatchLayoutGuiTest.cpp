@@ -320,7 +320,9 @@ TEST (EditPatchLayout, ButtonsHaveTheirCaptionsTooltipsBehaviourAndLooks)
         EXPECT_NE (&page.getPanelLook(), shared);
         EXPECT_EQ (&c->getPageButton()->getLookAndFeel(), expected) << c->getControlId();
         if (auto* s = c->getMainSlider())
+        {
             EXPECT_EQ (&s->getLookAndFeel(), expected) << c->getControlId();
+        }
     }
 
     // Image and view: 512 × 256 RGB, cleared.
