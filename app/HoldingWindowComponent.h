@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CustomLook.h"
 #include "CustomTabbedComponent.h"
 #include "MIDIProcessor.h"
 #include "PatchEditorHost.h"
@@ -138,7 +139,8 @@ private:
     std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<MIDIProcessor> midiProcessor;
     std::unique_ptr<SettingsPageLink> settingsPageLink;
-    juce::LookAndFeel_V4 feel;
+    // Declared before every widget that draws with it, so that it outlives them.
+    CustomLook feel{ 0 };
 
     std::array<std::unique_ptr<juce::DrawableButton>, numLights> lights;
     std::array<juce::Label, numPortKinds> statusLabels; // by PortKind

@@ -178,7 +178,16 @@ juce::String MIDIComms::colourToSettingText (juce::Colour colour)
 
 juce::Colour MIDIComms::colourFromSettingText (const juce::String& text)
 {
-    return juce::Colour ((juce::uint32) text.getHexValue32());
+    const juce::Colour colour ((juce::uint32) text.getHexValue32());
+
+    // A text without alpha digits, such as the first run's "dddddd", means the opaque colour the colour
+    // selector shows for it, not a transparent one.
+    constexpr int argbDigits = 8;
+    int digits = 0;
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        if (juce::CharacterFunctions::getHexDigitValue (p.getAndAdvance()) >= 0)
+            ++digits;
+    return digits < argbDigits ? colour.withAlpha ((juce::uint8) 0xff) : colour;
 }
 
 std::unique_ptr<juce::Drawable> MIDIComms::createLogo (const void* pictureData, size_t numBytes)

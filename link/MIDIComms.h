@@ -45,8 +45,9 @@ public:
         creates the tooltip window at start-up). */
     void setTooltipsToggle (bool isOn);
 
-    /** "bgColour" as stored: the ARGB value in lowercase hexadecimal without leading zeros, and back
-        (characters that are not hexadecimal digits are skipped, so "dddddd" has alpha 0). */
+    /** "bgColour" as stored: the ARGB value in lowercase hexadecimal without leading zeros, and back.
+        Reading skips characters that are not hexadecimal digits; a text of fewer than eight digits, such
+        as the default "dddddd", reads as opaque. */
     static juce::String colourToSettingText (juce::Colour colour);
     static juce::Colour colourFromSettingText (const juce::String& text);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HighlightColour.h"
 #include "MidiDeviceListEntry.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -12,7 +13,7 @@ class MIDIConnection;
 class MIDIDeviceListBox : public juce::ListBox, private juce::ListBoxModel
 {
 public:
-    static constexpr juce::uint32 selectedRowColour = 0xFFFFF12D;
+    static constexpr juce::uint32 selectedRowColour = highlightColour;
     static constexpr juce::uint32 selectedTextColour = 0xFF000000;
 
     MIDIDeviceListBox (const juce::String& name, MIDIConnection& connection, bool isInput, bool isDuvra);

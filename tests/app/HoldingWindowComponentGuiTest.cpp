@@ -1,3 +1,4 @@
+#include "CustomLook.h"
 #include "Firmware.h"
 #include "HoldingWindowComponent.h"
 #include "MIDIComms.h"
@@ -130,7 +131,13 @@ TEST (HoldingWindowComponent, FiveTabsInOrderShowTheirPagesAndTheTabShownIsPubli
         EXPECT_EQ (content.getCurrentTab(), tab.index) << tab.caption;
         EXPECT_TRUE (tab.page->isVisible()) << tab.caption;
         EXPECT_EQ (tab.page->getParentComponent(), tabs) << tab.caption;
+        EXPECT_EQ (&tab.page->getLookAndFeel(), &content.getPageLook()) << tab.caption;
     }
+
+    // Every page draws with the program's look, theme 0.
+    auto* look = dynamic_cast<CustomLook*> (&content.getPageLook());
+    ASSERT_NE (look, nullptr);
+    EXPECT_EQ (look->getTheme(), 0);
 
     EXPECT_TRUE (content.arePagesReady());
     EXPECT_EQ (content.getSettingsStore(), &content.getSettings());
@@ -435,8 +442,8 @@ TEST (HoldingWindowComponent, StoredColoursReachTheLookTheTabsTheSettingsPageAnd
         int screenStyle;
         juce::uint32 theme, text, foreground, background;
     } cases[] = {
-        // The default has no alpha digits.
-        { nullptr, 0, 0x00DDDDDD, 0xFF000000, 0xFFFFFF00, 0xFF000000 },
+        // The default has no alpha digits and reads as the opaque grey the colour selector shows.
+        { nullptr, 0, 0xFFDDDDDD, 0xFF000000, 0xFFFFFF00, 0xFF000000 },
         { "ff000000", 5, 0xFF000000, 0xFFFFFFFF, 0xFF0000FF, 0xFF8080FF },
         { "ff102030", 6, 0xFF102030, 0xFFFFFFFF, 0xFF585B4F, 0xFFACADA7 },
         { "fff0f0f0", 2, 0xFFF0F0F0, 0xFF000000, 0xFF008000, 0xFF000000 },
@@ -466,6 +473,29 @@ TEST (HoldingWindowComponent, StoredColoursReachTheLookTheTabsTheSettingsPageAnd
         EXPECT_EQ (content.getMidiComms()->getLineColour().getARGB(), c.text);
         EXPECT_EQ (content.getScreenColours().foreground, c.foreground);
         EXPECT_EQ (content.getScreenColours().background, c.background);
+    }
+}
+
+TEST (HoldingWindowComponent, TheFirstRunShowsOpaqueLightGreyPagesAndAYellowFrontTab)
+{
+    // No settings file: the default "dddddd" has no alpha digits and must not leave the pages see-through
+    // over the window's dark background.
+    ContentRig rig;
+    auto& content = *rig.content;
+    auto* tabs = content.getTabs();
+    const auto shot = content.createComponentSnapshot (content.getLocalBounds());
+
+    const auto page = tabs->getBoundsInParent().withTrimmedTop (tabs->getTabBarDepth()).reduced (4);
+    for (const auto point : { page.getTopLeft(), page.getCentre(), page.getBottomRight() - juce::Point<int> (1, 1) })
+        EXPECT_EQ (shot.getPixelAt (point.x, point.y).getARGB(), 0xFFDDDDDDu) << point.toString();
+
+    auto& bar = tabs->getTabbedButtonBar();
+    for (int i = 0; i < tabs->getNumTabs(); ++i)
+    {
+        const auto area = bar.getTabButton (i)->getBounds() + bar.getPosition() + tabs->getPosition();
+        const auto inside = shot.getPixelAt (area.getX() + 3, area.getY() + 3);
+        EXPECT_EQ (inside.getARGB() == 0xFFFFF12Du, i == 0) << i << ": " << inside.toDisplayString (true);
+        EXPECT_EQ (inside.getAlpha(), 255) << i;
     }
 }
 

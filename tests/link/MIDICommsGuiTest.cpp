@@ -331,16 +331,34 @@ TEST (MIDIComms, StoredValuesOutOfRangeShowNothingAndStayUntilTheUserPicks)
 
 TEST (MIDIComms, ColoursAreStoredAsLowercaseHexWithoutLeadingZeros)
 {
-    const std::pair<juce::uint32, const char*> cases[] = {
+    const std::pair<juce::uint32, const char*> written[] = {
         { 0xFFFF0000, "ffff0000" }, { 0xFF00FF00, "ff00ff00" }, { 0xFFDDDDDD, "ffdddddd" },
         { 0x00DDDDDD, "dddddd" },   { 0x0000000A, "a" },        { 0x00000000, "0" },
     };
-    for (const auto& [argb, text] : cases)
-    {
+    for (const auto& [argb, text] : written)
         EXPECT_EQ (MIDIComms::colourToSettingText (juce::Colour (argb)), text);
+}
+
+TEST (MIDIComms, ColourTextsWithoutAlphaDigitsReadAsOpaque)
+{
+    const std::pair<const char*, juce::uint32> read[] = {
+        // Eight digits or more: the value as written, alpha first (the last eight digits count).
+        { "ffff0000", 0xFFFF0000 },
+        { "ff00ff00", 0xFF00FF00 },
+        { "80102030", 0x80102030 },
+        { "00dddddd", 0x00DDDDDD },
+        { "#FF00ff00", 0xFF00FF00 }, // characters that are not digits are skipped
+        { "1ff102030", 0xFF102030 },
+        // Fewer: the first run's default and other short texts mean the colour the selector shows, opaque.
+        { "dddddd", 0xFFDDDDDD },
+        { "#dddddd", 0xFFDDDDDD },
+        { "fdddddd", 0xFFDDDDDD },
+        { "a", 0xFF00000A },
+        { "0", 0xFF000000 },
+        { "", 0xFF000000 },
+    };
+    for (const auto& [text, argb] : read)
         EXPECT_EQ (MIDIComms::colourFromSettingText (text).getARGB(), argb) << text;
-    }
-    EXPECT_EQ (MIDIComms::colourFromSettingText ("#FF00ff00").getARGB(), 0xFF00FF00u); // non-digits skipped
 }
 
 TEST (MIDIComms, LayoutOfA1000By700Page)

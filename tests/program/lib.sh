@@ -72,8 +72,9 @@ program_pixel() {
 }
 
 # Prints the middle x of each tab of a tab bar along the top of a window picture, left to right. Tabs are
-# told apart by the 1-px outlines drawn at both sides of each, in the colour of the outline at the top-left
-# corner; row 3 lies below the top outline and above the captions.
+# told apart by the 1-px outlines drawn at both sides of each and the gap between them, darker than the
+# light grey tabs of a first run and than the yellow front tab; row 3 lies below the top outline and above
+# the captions.
 program_tab_centres() {
   program_tab_spans "$1" | awk '{ print int(($1 + $2) / 2) }'
 }
@@ -85,12 +86,13 @@ program_tab_widths() {
 
 # Prints the first and last x between the outlines of each tab: "left right", one tab a line.
 program_tab_spans() {
-  local file=$1 outline width
-  outline=$(convert "$file" -crop 1x1+0+0 +repage -depth 8 txt:- | awk 'NR == 2 { print $3 }')
+  local file=$1 width
   width=$(identify -format %w "$file")
   convert "$file" -crop "${width}x1+0+3" +repage -depth 8 txt:- |
-    awk -v c="$outline" 'NR > 1 && $3 == c {
+    awk 'NR > 1 {
         split($1, p, ","); x = p[1] + 0
+        rgb = $2; gsub(/[()]/, "", rgb); split(rgb, c, ",")
+        if ((30 * c[1] + 59 * c[2] + 11 * c[3]) / 100 >= 205) next
         if (n == 0 || x - last > 3) starts[n++] = x
         ends[n - 1] = x; last = x
       }
