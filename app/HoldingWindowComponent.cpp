@@ -350,10 +350,10 @@ void HoldingWindowComponent::updateValueLabels()
         mainComponent->updateValueLabels();
 }
 
-void HoldingWindowComponent::drawScreenshot (const uint8_t* screen)
+void HoldingWindowComponent::drawScreenshot (const uint8_t* screen, size_t size)
 {
     if (mainComponent != nullptr)
-        mainComponent->drawScreenshot (screen, MainComponent::screenBytes);
+        mainComponent->drawScreenshot (screen, size);
 }
 
 //==============================================================================

@@ -118,7 +118,7 @@ public:
     void refreshCurrentPreset() override;
     void pollPresetChanges() override;
     void updateValueLabels() override;
-    void drawScreenshot (const uint8_t* screen) override;
+    void drawScreenshot (const uint8_t* screen, size_t size) override;
 
     void presetListChanged() override {}
 

@@ -1,6 +1,7 @@
 #include "MainComponent.h"
 
 #include "BinaryData.h"
+#include "CustomLook.h"
 #include "MIDIProcessor.h"
 #include "ParameterChange.h"
 #include "ResponseCurves.h"
@@ -220,8 +221,7 @@ juce::Rectangle<int> MainComponent::relativeBoundsAt (int buildIndex) noexcept
 MainComponent::MainComponent (PatchEditorHost& editorHost, juce::LookAndFeel& look) :
     host (editorHost), sharedLook (look)
 {
-    // A second look object for the panel's knobs and lists, until the program's own look arrives.
-    panelLook = std::make_unique<juce::LookAndFeel_V4>();
+    panelLook = std::make_unique<CustomLook> (1);
 
     setWantsKeyboardFocus (true);
     valueLabel.setTooltip (valueEntryTooltip);
@@ -915,23 +915,142 @@ void MainComponent::pollPresetChanges()
         if (store->pollChanged())
             refreshPresetList (false);
 }
-void MainComponent::endRename() {}
-void MainComponent::renamePreset (const juce::String&) {}
-bool MainComponent::postProgramChange (uint8_t)
+bool MainComponent::postChoiceOfPreset()
 {
+    auto* processor = host.getMidiProcessor();
+    const int index = presetCombo.getSelectedItemIndex();
+
+    // The worker can fill the mailbox between a look and a post: only the post's answer counts. A refused
+    // choice puts the list back on the active preset.
+    if (processor == nullptr || processor->isRequestPending() ||
+        ! processor->postRequest (RequestType::selectPreset, (uint8_t) (index < 0 ? 255 : index)))
+    {
+        showActivePresetRow();
+        return false;
+    }
+    return true;
+}
+
+void MainComponent::endRename()
+{
+    renaming = false;
+    presetCombo.setEditableText (false);
+    refreshPresetList (false);
+    renameButton.setToggleState (false, juce::dontSendNotification);
+}
+
+void MainComponent::renamePreset (const juce::String& text)
+{
+    auto* store = host.getSettingsStore();
+    auto* processor = host.getMidiProcessor();
+    if (store == nullptr || processor == nullptr)
+        return;
+
+    auto name = text;
+    nameToFixedChars (name, renameBytes.data());
+
+    // The name as the worker will write it: what it cannot print becomes a space. Only a rename to the
+    // name the preset already has is left out; a refused one can be tried again.
+    juce::String written;
+    for (int i = 0; i < PatchLayout::nameLength; ++i)
+    {
+        const auto c = renameBytes[(size_t) i];
+        written += (juce::juce_wchar) (c >= 0x20 && c <= 0x7E ? c : ' ');
+    }
+    if (written == store->getActivePresetName())
+        return;
+
+    if (! processor->isRequestPending())
+        processor->postRequest (RequestType::renamePatch, renameBytes.data(), (int32_t) renameBytes.size());
+}
+
+bool MainComponent::postProgramChange (uint8_t program)
+{
+    auto* processor = host.getMidiProcessor();
+    if (processor != nullptr && ! processor->isRequestPending() &&
+        processor->postRequest (RequestType::programChange, program))
+    {
+        chosenPresetControl = PanelControl::firstPresetControl + program;
+        return true;
+    }
+
+    // Refused: the preset button of the program last asked for comes back on.
+    if (auto* chosen = findControl (chosenPresetControl))
+        if (auto* button = chosen->getPageButton())
+            button->setToggleState (true, juce::dontSendNotification);
     return false;
 }
-void MainComponent::drawScreenshot (const uint8_t*, size_t) {}
-void MainComponent::applyColours (juce::Colour, int) {}
-void MainComponent::loadFromSettings() {}
 
-int MainComponent::screenLevel (int) noexcept
+//==============================================================================
+int MainComponent::screenLevel (int nibble) noexcept
 {
-    return 0;
+    return (int) (std::sqrt ((float) nibble) / std::sqrt (15.0f) * 255.0f);
 }
-juce::Colour MainComponent::screenPixelColour (int, juce::Colour, juce::Colour background) noexcept
+
+juce::Colour MainComponent::screenPixelColour (int level, juce::Colour foreground, juce::Colour background) noexcept
 {
-    return background;
+    if (level <= 0)
+        return background;
+    const auto scaled = [level] (juce::uint8 c) { return (juce::uint8) (int) ((float) c / 255.0f * (float) level); };
+    return juce::Colour (scaled (foreground.getRed()), scaled (foreground.getGreen()), scaled (foreground.getBlue()),
+                         (juce::uint8) 255);
+}
+
+void MainComponent::drawScreenshot (const uint8_t* data, size_t size)
+{
+    if (data == nullptr || size != screenBytes)
+        return;
+    std::memcpy (lastScreen.data(), data, screenBytes);
+    hasScreen = true;
+    drawLastScreen();
+}
+
+void MainComponent::drawLastScreen()
+{
+    static const auto levels = []
+    {
+        std::array<int, 16> l{};
+        for (int v = 0; v < 16; ++v)
+            l[(size_t) v] = screenLevel (v);
+        return l;
+    }();
+
+    // The colours are read for each picture, so that a new display style shows with the next one.
+    const auto colours = host.getScreenColours();
+    const juce::Colour foreground (colours.foreground), background (colours.background);
+
+    auto& g = *screenGraphics;
+    int lastLevel = -1;
+    for (int p = 0; p < screenWidth * screenHeight; ++p)
+    {
+        const uint8_t byte = lastScreen[(size_t) (p / 2)];
+        const int level = levels[(size_t) ((p % 2 == 0) ? (byte & 0x0F) : (byte >> 4))];
+        if (level != lastLevel)
+        {
+            g.setColour (screenPixelColour (level, foreground, background));
+            lastLevel = level;
+        }
+        g.fillRect ((p % screenWidth) * screenPixelSize, (p / screenWidth) * screenPixelSize, screenPixelSize,
+                    screenPixelSize);
+    }
+    screenView.repaint();
+}
+
+void MainComponent::applyColours (juce::Colour, int)
+{
+    // The host holds the new display colours already; the theme colour is the tabs' and the look's.
+    if (hasScreen)
+        drawLastScreen();
+}
+
+void MainComponent::loadFromSettings()
+{
+    auto* store = host.getSettingsStore();
+    if (store == nullptr)
+        return;
+    autoPageButton.setToggleState (store->getBoolSetting (SettingId::autoPageChange), juce::dontSendNotification);
+    screenshotButton.setToggleState (store->getBoolSetting (SettingId::liveScreenshot), juce::dontSendNotification);
+    monitorButton.setToggleState (store->getBoolSetting (SettingId::showOnlyMonitor), juce::dontSendNotification);
 }
 
 //==============================================================================
@@ -972,7 +1091,65 @@ void MainComponent::typedValueEntered()
 
 void MainComponent::buttonClicked (juce::Button* button)
 {
-    if (button == &stepUpButton || button == &stepDownButton)
+    auto* store = host.getSettingsStore();
+    auto* processor = host.getMidiProcessor();
+
+    if (button == &sendButton)
+        postChoiceOfPreset();
+    else if (button == &requestButton)
+    {
+        if (processor != nullptr && ! processor->isRequestPending())
+            processor->postRequest (RequestType::requestPatch);
+    }
+    else if ((button == &storeButton || button == &restoreButton) && store != nullptr)
+    {
+        // The active preset: the one whose edits the panel shows and the list stands on.
+        const int index = store->getPresetIndex();
+        if (button == &storeButton)
+            store->storePreset (index);
+        else
+            store->restorePreset (index);
+        refreshCurrentPreset();
+        refreshPresetList (false);
+        if (button == &storeButton)
+            store->savePresetBank(); // the tab's only write of the bank file
+        else
+            postChoiceOfPreset();
+    }
+    else if (button == &renameButton && store != nullptr)
+    {
+        if (renameButton.getToggleState())
+        {
+            renaming = true;
+            presetCombo.setEditableText (true);
+            // Without notification: a list change would otherwise arrive after a quick second click.
+            presetCombo.setText (store->getActivePresetName(), juce::dontSendNotification);
+            presetCombo.showEditor();
+        }
+        else
+        {
+            renamePreset (presetCombo.getText());
+            endRename();
+        }
+    }
+    else if (button == &resetPageButton && activeDescriptor != nullptr)
+    {
+        // The page shown: after a send to a global EG or LFO the descriptor names section 0, which a reset
+        // leaves alone.
+        uint8_t change[4];
+        activeDescriptor->getMessageBytes (change);
+        change[0] = (uint8_t) currentSection;
+        if (processor != nullptr && ! processor->isRequestPending())
+            processor->postRequest (RequestType::resetSection, change, (int32_t) sizeof (change));
+    }
+    else if ((button == &screenshotButton || button == &autoPageButton || button == &monitorButton) && store != nullptr)
+    {
+        const auto id = button == &screenshotButton ? SettingId::liveScreenshot
+                        : button == &autoPageButton ? SettingId::autoPageChange
+                                                    : SettingId::showOnlyMonitor;
+        store->setBoolSetting (id, button->getToggleState());
+    }
+    else if (button == &stepUpButton || button == &stepDownButton)
         stepActive (button == &stepUpButton ? 1 : -1);
     else if ((button == &coarseUpButton || button == &coarseDownButton) && activeDescriptor != nullptr)
     {
@@ -986,7 +1163,12 @@ void MainComponent::buttonClicked (juce::Button* button)
     }
 }
 
-void MainComponent::comboBoxChanged (juce::ComboBox*) {}
+void MainComponent::comboBoxChanged (juce::ComboBox* comboBox)
+{
+    // While a rename is typed the list's text is the new name, not a choice.
+    if (comboBox == &presetCombo && ! renaming)
+        postChoiceOfPreset();
+}
 
 void MainComponent::queueChannelMessage (uint8_t status, int data1, int data2)
 {

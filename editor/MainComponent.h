@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CustomLook.h"
 #include "PanelControl.h"
 #include "PanelImage.h"
 #include "PatchEditorHost.h"
@@ -157,6 +158,7 @@ private:
     void showMappingRows (const uint8_t* mapping36);
     bool postChoiceOfPreset();
     void showActivePresetRow();
+    void drawLastScreen();
     void stepActive (int32_t step);
     void typedValueEntered();
     void queueChannelMessage (uint8_t status, int data1, int data2);
@@ -165,7 +167,7 @@ private:
     int currentSection = 1;
     juce::ComboBox presetCombo;
     std::array<uint8_t, 17> renameBytes{};
-    std::unique_ptr<juce::LookAndFeel> panelLook;
+    std::unique_ptr<CustomLook> panelLook;
     juce::MidiKeyboardState keyboardState;
     juce::MidiKeyboardComponent keyboard{ keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard };
     juce::LookAndFeel& sharedLook;

@@ -60,6 +60,22 @@ struct EditPatchWindowRig
         start();
     }
 
+    /** Opens the synthesizer's ports in both directions, as the Settings page would, and waits out the
+        start-up exchange. */
+    void connect()
+    {
+        auto& connection = processor();
+        connection.refreshAllDeviceLists();
+        for (const bool isInput : { true, false })
+        {
+            const int rows = isInput ? connection.getNumInputDevices (true) : connection.getNumOutputDevices (true);
+            for (int row = 0; row < rows; ++row)
+                if (connection.getDeviceEntry (row, isInput, true)->name == SimulatedDuvra::defaultPortName)
+                    connection.openDevice (isInput, true, row);
+        }
+        waitUntilSettled();
+    }
+
     MainComponent& page() { return *content->getMainComponent(); }
     SettingsStore& store() { return content->getSettings(); }
     MIDIProcessor& processor() { return *content->getMidiProcessor(); }
