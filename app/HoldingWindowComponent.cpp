@@ -4,8 +4,8 @@
 #include "Firmware.h"
 #include "MIDIComms.h"
 #include "MainComponent.h"
-#include "PatchPatternSequence.h"
 #include "PatchSetup.h"
+#include "librarian/PatchPatternSequence.h"
 
 namespace
 {
@@ -86,8 +86,9 @@ private:
 };
 
 //==============================================================================
-HoldingWindowComponent::HoldingWindowComponent (UserDialogs& dialogs, const juce::File& settingsFolder,
-                                                MidiPortSystem& ports)
+HoldingWindowComponent::HoldingWindowComponent (UserDialogs& dialogsToUse, const juce::File& settingsFolder,
+                                                MidiPortSystem& ports) :
+    dialogs (dialogsToUse)
 {
     settings = std::make_unique<SettingsStore> (dialogs, settingsFolder);
     settingsPageLink = std::make_unique<SettingsPageLink> (*this);
@@ -115,7 +116,7 @@ HoldingWindowComponent::HoldingWindowComponent (UserDialogs& dialogs, const juce
     midiComms = std::make_unique<MIDIComms> (*settingsPageLink, &feel);
     patchSetup = std::make_unique<PatchSetup>();
     mainComponent = std::make_unique<MainComponent> (*this, feel);
-    librarian = std::make_unique<PatchPatternSequence>();
+    librarian = std::make_unique<PatchPatternSequence> (*this, feel);
     firmware = std::make_unique<Firmware>();
 
     // Whether tips are shown is decided once, at start-up.
@@ -126,6 +127,7 @@ HoldingWindowComponent::HoldingWindowComponent (UserDialogs& dialogs, const juce
     }
 
     applySettings();
+    presetListChanged();
 
     tabs->setLookAndFeel (&feel);
     const std::array<juce::Component*, tabCaptions.size()> pages{ mainComponent.get(), patchSetup.get(),
@@ -354,6 +356,57 @@ void HoldingWindowComponent::drawScreenshot (const uint8_t* screen, size_t size)
 {
     if (mainComponent != nullptr)
         mainComponent->drawScreenshot (screen, size);
+}
+
+void HoldingWindowComponent::presetListChanged()
+{
+    withLibrarian ([] (PatchPatternSequence& page) { page.fillPresetList(); });
+}
+
+void HoldingWindowComponent::refreshEditorPresetList()
+{
+    // The Edit Patch tab's refresh tells the librarian in turn.
+    if (mainComponent != nullptr)
+        mainComponent->refreshPresetList (false);
+    else
+        presetListChanged();
+}
+
+//==============================================================================
+// Received data, handed over by the processor's timer: the librarian takes it.
+void HoldingWindowComponent::receivePatch (const uint8_t* record)
+{
+    withLibrarian ([record] (PatchPatternSequence& page) { page.receivePatch (record); });
+}
+
+void HoldingWindowComponent::receivePatchBank (const uint8_t* records)
+{
+    withLibrarian ([records] (PatchPatternSequence& page) { page.receivePatchBank (records); });
+}
+
+void HoldingWindowComponent::receivePattern (const uint8_t* record)
+{
+    withLibrarian ([record] (PatchPatternSequence& page) { page.receivePattern (record); });
+}
+
+void HoldingWindowComponent::receivePatternBank (const uint8_t* records)
+{
+    withLibrarian ([records] (PatchPatternSequence& page) { page.receivePatternBank (records); });
+}
+
+void HoldingWindowComponent::receiveSequence (const uint8_t* record)
+{
+    withLibrarian ([record] (PatchPatternSequence& page) { page.receiveSequence (record); });
+}
+
+void HoldingWindowComponent::receiveSequenceBank (const uint8_t* records)
+{
+    withLibrarian ([records] (PatchPatternSequence& page) { page.receiveSequenceBank (records); });
+}
+
+void HoldingWindowComponent::saveBulkData (int command, const uint8_t* data, size_t size)
+{
+    withLibrarian ([=] (PatchPatternSequence& page) { page.saveBulkData (command, data, size); });
 }
 
 //==============================================================================

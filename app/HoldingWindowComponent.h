@@ -79,6 +79,17 @@ public:
         that exists, else the user's home folder (never the root, never a relative path). */
     juce::File getDialogFolder() const;
 
+    /** The boxes and file choosers of every page. */
+    UserDialogs& getDialogs() noexcept { return dialogs; }
+
+    /** The store's presets changed: the librarian's presets list shows them again. The Edit Patch tab
+        calls it whenever it refreshes its own preset list. */
+    void presetListChanged() override;
+
+    /** The librarian changed presets in the store: the Edit Patch tab's preset list, and with it the
+        librarian's, shows them again. */
+    void refreshEditorPresetList();
+
     ScreenColours getScreenColours() const noexcept override { return screenColours; }
     juce::Colour getBackgroundColour() const noexcept { return backgroundColour; }
     bool hasTooltipWindow() const noexcept { return tooltipWindow != nullptr; }
@@ -120,7 +131,13 @@ public:
     void updateValueLabels() override;
     void drawScreenshot (const uint8_t* screen, size_t size) override;
 
-    void presetListChanged() override {}
+    void receivePatch (const uint8_t* record) override;
+    void receivePatchBank (const uint8_t* records) override;
+    void receivePattern (const uint8_t* record) override;
+    void receivePatternBank (const uint8_t* records) override;
+    void receiveSequence (const uint8_t* record) override;
+    void receiveSequenceBank (const uint8_t* records) override;
+    void saveBulkData (int command, const uint8_t* data, size_t size) override;
 
     //==============================================================================
     void paint (juce::Graphics& g) override;
@@ -136,6 +153,14 @@ private:
     void showLight (Light light, bool lit);
     juce::DrawableButton& lightFor (Light light) { return *lights[(size_t) light]; }
 
+    /** Calls the function with the librarian page while there is one. */
+    template <typename Function> void withLibrarian (Function&& function)
+    {
+        if (librarian != nullptr)
+            function (*librarian);
+    }
+
+    UserDialogs& dialogs;
     std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<MIDIProcessor> midiProcessor;
     std::unique_ptr<SettingsPageLink> settingsPageLink;

@@ -40,8 +40,7 @@ constexpr uint32_t firmwareSlowdown = 1;
 
 // Paced buffers carry each message's due time, in milliseconds after the call, as its sample position.
 constexpr double pacedPositionsPerSecond = 1000.0;
-
-constexpr uint8_t patchSendFirstArgument = 126;
+constexpr int messagesPerPlannedBlock = 64;
 
 bool isNrpnController (int controller) noexcept
 {
@@ -200,8 +199,11 @@ bool MIDITransceiver::sendPaced (const uint8_t* data, size_t length, uint32_t st
                                  const juce::String& statusText)
 {
     // Planned whole before anything goes out, so that a transfer that cannot be planned sends nothing.
+    // Planned in blocks: a MidiBuffer looks for each new event's place from its start, so that one buffer
+    // holding a whole bank (thousands of messages) took a tenth of a second to fill.
     const auto rate = (uint64_t) sendRate.load(); // never below 1
-    juce::MidiBuffer planned;
+    std::vector<juce::MidiBuffer> planned;
+    int inLastBlock = 0;
     uint64_t lastDueMs = 0;
 
     for (size_t begin = 0; begin < length;)
@@ -219,11 +221,17 @@ bool MIDITransceiver::sendPaced (const uint8_t* data, size_t length, uint32_t st
             return false;
         }
 
-        planned.addEvent (data + begin, (int) messageLength, (int) lastDueMs);
+        if (planned.empty() || inLastBlock == messagesPerPlannedBlock)
+        {
+            planned.emplace_back();
+            inLastBlock = 0;
+        }
+        planned.back().addEvent (data + begin, (int) messageLength, (int) lastDueMs);
+        ++inLastBlock;
         begin += messageLength;
     }
 
-    if (planned.isEmpty())
+    if (planned.empty())
         return true;
 
     const juce::ScopedLock sl (sendLock);
@@ -240,7 +248,8 @@ bool MIDITransceiver::sendPaced (const uint8_t* data, size_t length, uint32_t st
     const auto queue = [&] (MidiOutputPort& output)
     {
         output.startBackgroundThread();
-        output.sendBlockOfMessages (planned, (double) now, pacedPositionsPerSecond);
+        for (const auto& block : planned)
+            output.sendBlockOfMessages (block, (double) now, pacedPositionsPerSecond);
     };
 
     reportOutputs (false, forEachOpenOutput (false, queue), Activity::none, statusText);
@@ -328,7 +337,7 @@ uint32_t MIDITransceiver::sendPatch (int program, const uint8_t* record)
 
     const auto encoded = encodeSysExData (
         sendBuffer.data(), sendBuffer.size(), record, (uint32_t) PatchLayout::recordSize, SysExCommand::patchData,
-        { patchSendFirstArgument, (uint8_t) (program & SysExFrame::sevenBits), 0 }, modelId, midiChannel);
+        { SysExFrame::singleItemArgument, (uint8_t) (program & SysExFrame::sevenBits), 0 }, modelId, midiChannel);
 
     return encoded > 0 ? sendSysExData (sendBuffer.data(), encoded, 0) : 0u;
 }

@@ -1,6 +1,7 @@
 #include "SettingsStore.h"
 
 #include "FactoryBanks.h"
+#include "FileReplacer.h"
 
 #include <cstring>
 #include <limits>
@@ -9,12 +10,8 @@ namespace
 {
 constexpr int recordSize = PatchLayout::recordSize;
 constexpr int bankSize = BankLayout::patchBankSize;
-constexpr int outputBufferSize = 16384;
 
-const char* const errorTitle = "Error";
 const char* const sizeErrorText = "Patch bank file size error";
-const char* const openErrorText = "Problem opening file";
-const char* const writeErrorText = "Problem writing file";
 
 bool isPresetIndex (int index) noexcept
 {
@@ -365,7 +362,7 @@ bool SettingsStore::loadPresetBank()
 
     if (bankFile.getSize() != bankSize)
     {
-        dialogs.showWarning (errorTitle, sizeErrorText);
+        dialogs.showWarning (FileReplacer::errorTitle, sizeErrorText);
         return false;
     }
 
@@ -380,7 +377,7 @@ bool SettingsStore::loadPresetBank()
     }
     if (contents.getSize() != (size_t) bankSize)
     {
-        dialogs.showWarning (errorTitle, sizeErrorText);
+        dialogs.showWarning (FileReplacer::errorTitle, sizeErrorText);
         return false;
     }
 
@@ -403,31 +400,10 @@ bool SettingsStore::savePresetBank()
         std::memcpy (bank.data(), storedPresets.data(), (size_t) bankSize);
     }
 
-    if (bankFile == juce::File() || ! bankFile.getParentDirectory().createDirectory())
-    {
-        dialogs.showWarning (errorTitle, openErrorText);
-        return false;
-    }
-
-    // Written beside the old file and moved over it only when complete, so a full disk or a crash
-    // never leaves the user with a half-written bank or none.
-    juce::TemporaryFile temporary (bankFile, juce::TemporaryFile::useHiddenFile);
-    bool written = false;
-    {
-        juce::FileOutputStream out (temporary.getFile(), outputBufferSize);
-        if (! out.openedOk())
-        {
-            dialogs.showWarning (errorTitle, openErrorText);
-            return false;
-        }
-        written = out.write (bank.data(), bank.size());
-        out.flush();
-        written = written && out.getStatus().wasOk();
-    }
-
-    if (written && temporary.getFile().getSize() == bankSize && temporary.overwriteTargetFileWithTemporary())
+    const auto result = FileReplacer::replaceWith (bankFile, bank.data(), bank.size());
+    if (result == FileReplacer::Result::written)
         return true;
 
-    dialogs.showWarning (errorTitle, writeErrorText);
+    dialogs.showWarning (FileReplacer::errorTitle, FileReplacer::describe (result));
     return false;
 }

@@ -38,6 +38,9 @@ constexpr int maxPackedPayloadSize = sourceBytesPerPacket + (sourceBytesPerPacke
 constexpr int maxPacketSize = headerWithArgumentsSize + maxPackedPayloadSize + 1; // 87
 
 constexpr int minTransferSize = 16; // shorter received input unpacks to nothing
+
+// The first argument of a single patch, pattern or sequence sent: the item goes where the second names.
+constexpr uint8_t singleItemArgument = 126;
 constexpr int firmwareBytesPerBlock = 64;
 
 constexpr uint8_t sevenBits = 0x7F;

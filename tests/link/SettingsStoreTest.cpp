@@ -1,5 +1,6 @@
 #include "SettingsStore.h"
 #include "FactoryBanks.h"
+#include "support/ScopedFileSizeLimit.h"
 #include "support/ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
@@ -8,10 +9,8 @@
 #include <array>
 #include <atomic>
 #include <climits>
-#include <csignal>
 #include <cstring>
 #include <map>
-#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
@@ -646,15 +645,12 @@ TEST_F (SettingsStoreTest, AFailedWriteKeepsThePreviousFileByteForByte)
     store->storePreset (0);
 
     // Files may not grow past 100000 bytes: the new bank cannot be written whole, even by root.
-    const auto oldHandler = std::signal (SIGXFSZ, SIG_IGN);
-    rlimit oldLimit{};
-    getrlimit (RLIMIT_FSIZE, &oldLimit);
-    rlimit limit = oldLimit;
-    limit.rlim_cur = 100000;
-    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &limit), 0);
-    const bool saved = store->savePresetBank();
-    setrlimit (RLIMIT_FSIZE, &oldLimit);
-    std::signal (SIGXFSZ, oldHandler);
+    bool saved = true;
+    {
+        const ScopedFileSizeLimit limit (100000);
+        ASSERT_TRUE (limit.isApplied());
+        saved = store->savePresetBank();
+    }
 
     EXPECT_FALSE (saved);
     ASSERT_EQ (dialogs.shown.size(), 1u);

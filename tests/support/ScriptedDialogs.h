@@ -3,6 +3,7 @@
 #include "UserDialogs.h"
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 /** Answers boxes and choosers from a script and records every one shown. */
@@ -18,6 +19,9 @@ public:
     std::vector<Shown> shown;
     std::deque<bool> okAnswers;         // askOkCancel answers in order; true when empty
     std::deque<juce::File> fileAnswers; // chooser answers in order; cancelled when empty
+
+    /** Runs while a chooser is open, as the program's timer may run during a modal dialog. */
+    std::function<void()> whileChoosing;
 
     void showWarning (const juce::String& title, const juce::String& message, const juce::String&) override
     {
@@ -38,12 +42,16 @@ public:
     juce::File chooseFileToOpen (const FileRequest& request) override
     {
         shown.push_back ({ "open", request.title, request.instructions, request });
+        if (whileChoosing)
+            whileChoosing();
         return nextFile();
     }
 
     juce::File chooseFileToSave (const FileRequest& request) override
     {
         shown.push_back ({ "save", request.title, request.instructions, request });
+        if (whileChoosing)
+            whileChoosing();
         return nextFile();
     }
 

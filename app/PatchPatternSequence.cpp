@@ -1,5 +1,0 @@
-#include "PatchPatternSequence.h"
-
-PatchPatternSequence::PatchPatternSequence() = default;
-
-PatchPatternSequence::~PatchPatternSequence() = default;
