@@ -1,4 +1,5 @@
 #include "support/EditPatchWindowRig.h"
+#include "support/Snapshot.h"
 
 #include <gtest/gtest.h>
 
@@ -138,6 +139,12 @@ TEST (EditPatchDisplay, LiveViewShowsTheSynthesizersDisplayWhileOnAndShown)
     rig.button ("SC").setToggleState (true, juce::sendNotification);
     EXPECT_TRUE (rig.store().getBoolSetting (SettingId::liveScreenshot));
     ASSERT_TRUE (rig.eventually ([&] { return showsPicture (screen, image, yellow, black); }));
+    for (const auto& size : { juce::Point<int> (1280, 736), juce::Point<int> (1900, 1060) })
+    {
+        rig.content->setSize (size.x, size.y);
+        keepSnapshot (rig.content->createComponentSnapshot (rig.content->getLocalBounds()),
+                      "editpatch-" + juce::String (size.x) + "x" + juce::String (size.y));
+    }
 
     // Compressed replies draw the same.
     auto second = image;

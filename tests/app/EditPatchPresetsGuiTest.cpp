@@ -224,3 +224,15 @@ TEST (EditPatchPresets, PresetButtonsSendProgramChangesAndARefusedOneGoesBack)
     EXPECT_EQ (rig.synth.getReceived (ReceivedMessage::Kind::programChange)[0].program, 2);
     EXPECT_TRUE (rig.control (36).getPageButton()->getToggleState());
 }
+
+TEST (EditPatchPresets, ALibrarianCopyIntoThePresetsShowsInTheList)
+{
+    PresetRig rig (false);
+    uint8_t name[16];
+    std::memcpy (name, "Copied In       ", 16);
+    rig.store().renamePreset (4, name);
+    EXPECT_TRUE (rig.row (5).startsWith ("[05] F1 Init 05"));
+
+    rig.content->refreshEditorPresetList();
+    EXPECT_EQ (rig.row (5), "[05] Copied In       ");
+}

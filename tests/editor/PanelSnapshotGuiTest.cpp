@@ -1,6 +1,7 @@
 #include "BinaryData.h"
 #include "PanelImage.h"
 #include "support/EditorRig.h"
+#include "support/Snapshot.h"
 
 #include <gtest/gtest.h>
 
@@ -41,18 +42,6 @@ juce::Image snapshot (EditorRig& editor)
     }
     g.drawImageAt (page.createComponentSnapshot (page.getLocalBounds()), 0, 0);
     return image;
-}
-
-void keep (const juce::Image& image, const juce::String& name)
-{
-    const auto folder = juce::SystemStats::getEnvironmentVariable ("DUVRA_SNAPSHOT_DIR", {});
-    if (folder.isEmpty())
-        return;
-    juce::File (folder).createDirectory();
-    juce::FileOutputStream out (juce::File (folder).getChildFile (name + ".png"));
-    out.setPosition (0);
-    out.truncate();
-    juce::PNGImageFormat().writeImageToStream (image, out);
 }
 
 bool isHighlight (juce::Colour c)
@@ -100,7 +89,7 @@ TEST (PanelSnapshot, EveryGroupIsDrawnAndTheSelectedOnesShowTheHighlight)
         };
         ASSERT_TRUE (eventually (atRest, true));
         const auto image = snapshot (editor);
-        keep (image, "panel-" + juce::String (width) + "x" + juce::String (height));
+        keepSnapshot (image, "panel-" + juce::String (width) + "x" + juce::String (height));
 
         for (auto* control : editor.page->getPanelControls())
         {
@@ -133,7 +122,7 @@ TEST (PanelSnapshot, OneGroupOfEachKindCloseUp)
                 area = area.getUnion (w->getBounds());
         area = area.expanded (4).getIntersection (image.getBounds());
         ASSERT_FALSE (area.isEmpty()) << id;
-        keep (image.getClippedImage (area).rescaled (area.getWidth() * 3, area.getHeight() * 3),
-              "group-" + juce::String (id));
+        keepSnapshot (image.getClippedImage (area).rescaled (area.getWidth() * 3, area.getHeight() * 3),
+                      "group-" + juce::String (id));
     }
 }
