@@ -8,12 +8,12 @@
 // The benchmark build has no test library: the in-memory ports are compiled in here.
 #include "support/InMemoryMidiPorts.cpp"
 
+#include "LatencyProbe.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 
 // The Edit Patch page's own costs on a store and a running processor: a layout at a new window size (aim below
 // 2 ms) and one whole paint (below 16 ms); drawing a display picture whose level changes at
@@ -23,50 +23,15 @@
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
+using Clock = BenchClock;
 constexpr const char* duvraOut = "Duvra-6 Out";
 constexpr int dataEntryLsb = 38;
-
-double percentile (std::vector<double> samples, double fraction)
-{
-    if (samples.empty())
-        return 0.0;
-    const auto index = std::min (samples.size() - 1, (size_t) (fraction * (double) samples.size()));
-    std::nth_element (samples.begin(), samples.begin() + (long) index, samples.end());
-    return samples[index];
-}
 
 void reportPercentiles (benchmark::State& state, const std::vector<double>& microseconds)
 {
     state.counters["p50_us"] = percentile (microseconds, 0.50);
     state.counters["p99_us"] = percentile (microseconds, 0.99);
 }
-
-struct LastControllerSeen
-{
-    std::mutex mutex;
-    std::condition_variable arrived;
-    uint64_t count = 0;
-    Clock::time_point at;
-
-    void record()
-    {
-        const auto now = Clock::now();
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            ++count;
-            at = now;
-        }
-        arrived.notify_one();
-    }
-
-    Clock::time_point waitFor (uint64_t expectedCount)
-    {
-        std::unique_lock<std::mutex> lock (mutex);
-        arrived.wait (lock, [&] { return count >= expectedCount; });
-        return at;
-    }
-};
 
 /** The page on a store in a folder of its own and a running processor with the synthesizer's output open. */
 struct Page : PatchEditorHost

@@ -7,12 +7,12 @@
 // The benchmark build has no test library: the in-memory ports are compiled in here.
 #include "support/InMemoryMidiPorts.cpp"
 
+#include "LatencyProbe.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 
 // From a knob's parameter change posted on one thread to the last of its four NRPN controllers recorded
 // at the synthesizer's in-memory output, with the worker thread running as in the program. Reported as
@@ -20,44 +20,9 @@
 // on a 31250-baud cable.
 namespace
 {
-using Clock = std::chrono::steady_clock;
+using Clock = BenchClock;
 constexpr const char* duvraOut = "Duvra-6 Out";
 constexpr int dataEntryLsb = 38;
-
-struct LastControllerSeen
-{
-    std::mutex mutex;
-    std::condition_variable arrived;
-    uint64_t count = 0;
-    Clock::time_point at;
-
-    void record()
-    {
-        const auto now = Clock::now();
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            ++count;
-            at = now;
-        }
-        arrived.notify_one();
-    }
-
-    Clock::time_point waitFor (uint64_t expectedCount)
-    {
-        std::unique_lock<std::mutex> lock (mutex);
-        arrived.wait (lock, [&] { return count >= expectedCount; });
-        return at;
-    }
-};
-
-double percentile (std::vector<double> samples, double fraction)
-{
-    if (samples.empty())
-        return 0.0;
-    const auto index = std::min (samples.size() - 1, (size_t) (fraction * (double) samples.size()));
-    std::nth_element (samples.begin(), samples.begin() + (long) index, samples.end());
-    return samples[index];
-}
 
 void parameterChangeToNrpn (benchmark::State& state)
 {
