@@ -114,7 +114,7 @@ HoldingWindowComponent::HoldingWindowComponent (UserDialogs& dialogsToUse, const
     { currentTab.store (static_cast<TabIndex> (index), std::memory_order_release); };
 
     midiComms = std::make_unique<MIDIComms> (*settingsPageLink, &feel);
-    patchSetup = std::make_unique<PatchSetup>();
+    patchSetup = std::make_unique<PatchSetup> (*this, feel);
     mainComponent = std::make_unique<MainComponent> (*this, feel);
     librarian = std::make_unique<PatchPatternSequence> (*this, feel);
     firmware = std::make_unique<Firmware>();
@@ -356,6 +356,11 @@ void HoldingWindowComponent::drawScreenshot (const uint8_t* screen, size_t size)
 {
     if (mainComponent != nullptr)
         mainComponent->drawScreenshot (screen, size);
+}
+
+int HoldingWindowComponent::getSelectedPresetIndex()
+{
+    return settings->getPresetIndex();
 }
 
 void HoldingWindowComponent::presetListChanged()

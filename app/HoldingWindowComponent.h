@@ -24,7 +24,7 @@ class PatchSetup;
     four short-lived status texts about the MIDI port groups and five lights (a pending request, and MIDI
     in, MIDI out, SysEx out and SysEx in traffic with the synthesizer). Its constructor is the program's
     start-up and its destructor the shut-down; the processor reaches it as its ProcessorOwner, the Edit
-    Patch page as its PatchEditorHost. */
+    Patch and Edit Patch-Setup pages as their PatchEditorHost. */
 class HoldingWindowComponent : public juce::Component, public ProcessorOwner, public PatchEditorHost
 {
 public:
@@ -98,7 +98,7 @@ public:
     juce::LookAndFeel& getPageLook() noexcept { return feel; }
     CustomTabbedComponent* getTabs() noexcept { return tabs.get(); }
     MIDIComms* getMidiComms() noexcept { return midiComms.get(); }
-    MainComponent* getMainComponent() noexcept { return mainComponent.get(); }
+    MainComponent* getMainComponent() noexcept override { return mainComponent.get(); }
     PatchSetup* getPatchSetup() noexcept override { return patchSetup.get(); }
     PatchPatternSequence* getLibrarian() noexcept { return librarian.get(); }
     Firmware* getFirmware() noexcept { return firmware.get(); }
@@ -130,6 +130,9 @@ public:
     void pollPresetChanges() override;
     void updateValueLabels() override;
     void drawScreenshot (const uint8_t* screen, size_t size) override;
+
+    /** The store's active preset, the one the Edit Patch page's list shows. */
+    int getSelectedPresetIndex() override;
 
     void receivePatch (const uint8_t* record) override;
     void receivePatchBank (const uint8_t* records) override;

@@ -1,5 +1,7 @@
+#include "LatencyProbe.h"
 #include "MIDIProcessor.h"
 #include "MainComponent.h"
+#include "Percentile.h"
 #include "SettingsStore.h"
 #include "support/InMemoryMidiPorts.h"
 #include "support/RecordingOwner.h"
@@ -7,8 +9,6 @@
 
 // The benchmark build has no test library: the in-memory ports are compiled in here.
 #include "support/InMemoryMidiPorts.cpp"
-
-#include "LatencyProbe.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,14 +1,12 @@
 #pragma once
 
-#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
-#include <vector>
 
 // What the latency benchmarks share: a probe that the in-memory output calls for each message of interest,
-// which the benchmark thread waits on, and the percentiles of the samples taken.
+// and which the benchmark thread waits on.
 
 using BenchClock = std::chrono::steady_clock;
 
@@ -39,12 +37,3 @@ struct LastControllerSeen
         return at;
     }
 };
-
-inline double percentile (std::vector<double> samples, double fraction)
-{
-    if (samples.empty())
-        return 0.0;
-    const auto index = std::min (samples.size() - 1, (size_t) (fraction * (double) samples.size()));
-    std::nth_element (samples.begin(), samples.begin() + (long) index, samples.end());
-    return samples[index];
-}

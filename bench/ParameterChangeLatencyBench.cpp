@@ -1,4 +1,6 @@
+#include "LatencyProbe.h"
 #include "MIDIProcessor.h"
+#include "Percentile.h"
 #include "SettingsStore.h"
 #include "support/InMemoryMidiPorts.h"
 #include "support/RecordingOwner.h"
@@ -6,8 +8,6 @@
 
 // The benchmark build has no test library: the in-memory ports are compiled in here.
 #include "support/InMemoryMidiPorts.cpp"
-
-#include "LatencyProbe.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,6 +4,7 @@
 #include "CustomLook.h"
 #include "MIDIProcessor.h"
 #include "ParameterChange.h"
+#include "PatchSetup.h"
 #include "ResponseCurves.h"
 #include "SettingsStore.h"
 
@@ -871,9 +872,14 @@ void MainComponent::refreshCurrentPreset()
     }
 }
 
-void MainComponent::showMappingRows (const uint8_t*)
+void MainComponent::showMappingRows (const uint8_t* mapping)
 {
-    // The Edit Patch-Setup page shows the rows once it can.
+    auto* setup = host.getPatchSetup();
+    if (setup == nullptr)
+        return;
+
+    for (int entry = 0; entry < PatchLayout::numMappingEntries; ++entry)
+        setup->setMappingRow (entry, getMappingEntryPage (entry, mapping), getMappingEntryDestination (entry, mapping));
 }
 
 //==============================================================================
@@ -1193,4 +1199,66 @@ void MainComponent::sliderValueChanged (juce::Slider* slider)
     for (size_t k = 0; k < ccSliders.size(); ++k)
         if (slider == &ccSliders[k])
             queueChannelMessage (0xB0, (int) k + 1, juce::jlimit (0, 127, (int) slider->getValue()));
+}
+
+//==============================================================================
+// Controller mapping
+
+MainComponent::MappingArea MainComponent::getMappingData() const
+{
+    MappingArea area{};
+    if (auto* store = host.getSettingsStore())
+    {
+        const juce::ScopedLock sl (store->getPresetLock());
+        std::memcpy (area.data(), store->getActiveWorking() + PatchLayout::mappingOffset, area.size());
+    }
+    return area;
+}
+
+int MainComponent::getMappingPage (int entry) const
+{
+    return getMappingEntryPage (entry, getMappingData().data());
+}
+
+int MainComponent::getMappingDestination (int entry) const
+{
+    return getMappingEntryDestination (entry, getMappingData().data());
+}
+
+void MainComponent::setMappingPage (int entry, int page)
+{
+    writeMapping (entry, page, setMappingEntryPage);
+}
+
+void MainComponent::setMappingDestination (int entry, int destination)
+{
+    writeMapping (entry, destination, setMappingEntryDestination);
+}
+
+void MainComponent::writeMapping (int entry, int value, void (*write) (uint8_t*, int, int))
+{
+    auto* store = host.getSettingsStore();
+    if (store == nullptr || entry < 0 || entry >= PatchLayout::numMappingEntries)
+        return;
+
+    {
+        // The one place where the editor restamps the current patch itself rather than leaving it to the
+        // worker's next pass: a "store", a librarian copy or a patch send in between would otherwise take
+        // a record that fails its checksum. The same bytes as the worker's restamp, in the same hold.
+        uint8_t scratch[PatchLayout::checksummedBytes];
+        const juce::ScopedLock sl (store->getPresetLock());
+        auto* record = store->getActiveWorking();
+        write (record + PatchLayout::mappingOffset, entry, value);
+        stampPatchRecord (scratch, record);
+    }
+
+    // The worker's pass still updates the preset's modified mark.
+    if (auto* processor = host.getMidiProcessor())
+        processor->requestPatchCrcUpdate();
+}
+
+void MainComponent::refreshMappingRows()
+{
+    const auto area = getMappingData();
+    showMappingRows (area.data());
 }

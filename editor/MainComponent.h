@@ -4,6 +4,7 @@
 #include "PanelControl.h"
 #include "PanelImage.h"
 #include "PatchEditorHost.h"
+#include "PatchRecord.h"
 
 #include <array>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -149,6 +150,26 @@ public:
     void handleNoteOff (juce::MidiKeyboardState* state, int channel, int note, float velocity) override;
     void sliderValueChanged (juce::Slider* slider) override;
 
+    //==============================================================================
+    // The controller mapping of the current patch (the store's active working preset), read and written
+    // under the store's lock. Entries are 0..23: any other reads as 0 and is never written.
+
+    using MappingArea = std::array<uint8_t, PatchLayout::mappingBytes>;
+
+    int getMappingPage (int entry) const;
+    int getMappingDestination (int entry) const;
+
+    /** Writes the low 6 bits of the value into that half of the entry, restamps the patch and tells the
+        processor that it changed. */
+    void setMappingPage (int entry, int page);
+    void setMappingDestination (int entry, int destination);
+
+    /** A copy of the 36 mapping bytes, taken under the lock; all zero while there is no store. */
+    MappingArea getMappingData() const;
+
+    /** Shows every entry of the current patch in its row of the Edit Patch-Setup page. */
+    void refreshMappingRows();
+
 private:
     void buildPanel();
     void applyLookAndFeels();
@@ -156,6 +177,7 @@ private:
     void setSwitchCaptions (bool longCaptions);
     bool readdress (ParameterDescriptor& d);
     void showMappingRows (const uint8_t* mapping36);
+    void writeMapping (int entry, int value, void (*write) (uint8_t* area, int entry, int value));
     bool postChoiceOfPreset();
     void showActivePresetRow();
     void drawLastScreen();

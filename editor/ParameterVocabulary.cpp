@@ -37,8 +37,16 @@ NameTable tableForListId (int listId) noexcept
 
 void fillComboFromTable (juce::ComboBox& comboBox, int listId)
 {
-    const auto table = ParameterVocabulary::tableForListId (listId);
+    appendNamesToCombo (comboBox, ParameterVocabulary::tableForListId (listId));
+}
+
+void appendNamesToCombo (juce::ComboBox& comboBox, NameTable table, LetterCase letterCase)
+{
     for (int row = 0; row < table.size(); ++row)
-        if (*table[row] != 0)
-            comboBox.addItem (table[row], row + 1);
+    {
+        if (*table[row] == 0)
+            continue;
+        const juce::String text (table[row]);
+        comboBox.addItem (letterCase == LetterCase::upper ? text.toUpperCase() : text, row + 1);
+    }
 }

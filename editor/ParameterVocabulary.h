@@ -197,3 +197,12 @@ NameTable tableForListId (int listId) noexcept;
 /** Appends the rows of the list's table to the combo box as items with ids row + 1 (an empty row would
     be skipped; the box is not cleared first). An id that names no table adds nothing. */
 void fillComboFromTable (juce::ComboBox& comboBox, int listId);
+
+enum class LetterCase
+{
+    asWritten,
+    upper
+};
+
+/** Appends the table's rows as fillComboFromTable does, in upper case if asked. */
+void appendNamesToCombo (juce::ComboBox& comboBox, NameTable table, LetterCase letterCase = LetterCase::asWritten);

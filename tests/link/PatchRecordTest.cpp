@@ -198,6 +198,60 @@ TEST (MappingEntries, HalvesLeaveEveryOtherBitAlone)
     EXPECT_EQ (area[2], 0xFF);
 }
 
+namespace
+{
+// The 36 bytes read as one 288-bit big-endian number, entry c the 12 bits from bit 12c on: the layout
+// written bit by bit, independent of the byte arithmetic under test.
+int packedEntry (const uint8_t* area, int entry)
+{
+    int value = 0;
+    for (int bit = 12 * entry; bit < 12 * entry + 12; ++bit)
+        value = (value << 1) | ((area[bit / 8] >> (7 - bit % 8)) & 1);
+    return value;
+}
+
+void packEntry (uint8_t* area, int entry, int value)
+{
+    for (int i = 0; i < 12; ++i)
+    {
+        const int bit = 12 * entry + i;
+        const auto mask = (uint8_t) (0x80 >> (bit % 8));
+        area[bit / 8] = (uint8_t) (((value >> (11 - i)) & 1) != 0 ? area[bit / 8] | mask : area[bit / 8] & ~mask);
+    }
+}
+} // namespace
+
+TEST (MappingEntries, EveryEntryOfRandomAreasAgreesWithABitwisePacker)
+{
+    juce::Random random (0x5eed);
+    for (int trial = 0; trial < 50; ++trial)
+    {
+        for (int entry = 0; entry < PatchLayout::numMappingEntries; ++entry)
+        {
+            std::array<uint8_t, PatchLayout::mappingBytes> area{};
+            for (auto& b : area)
+                b = (uint8_t) random.nextInt (256);
+            // Values past 6 bits, negative ones too: only their low 6 bits are written.
+            const int page = random.nextInt (512) - 256, destination = random.nextInt (512) - 256;
+            const int page6 = page & 0x3F, destination6 = destination & 0x3F;
+
+            auto expected = area;
+            packEntry (expected.data(), entry, (page6 << 6) | (packedEntry (area.data(), entry) & 0x3F));
+            setMappingEntryPage (area.data(), entry, page);
+            ASSERT_EQ (area, expected) << "page of entry " << entry;
+
+            packEntry (expected.data(), entry, (page6 << 6) | destination6);
+            setMappingEntryDestination (area.data(), entry, destination);
+            ASSERT_EQ (area, expected) << "destination of entry " << entry;
+
+            EXPECT_EQ (getMappingEntryPage (entry, area.data()), page6);
+            EXPECT_EQ (getMappingEntryDestination (entry, area.data()), destination6);
+            for (int other = 0; other < PatchLayout::numMappingEntries; ++other)
+                EXPECT_EQ (getMappingEntry (area.data(), other), packedEntry (area.data(), other));
+        }
+    }
+}
+
 TEST (MappingEntries, OutOfRangeEntriesAreIgnored)
 {
     uint8_t area[PatchLayout::mappingBytes + 8];

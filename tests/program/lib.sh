@@ -57,7 +57,11 @@ program_close() {
     sleep 0.1
   done
   if kill -0 "$pid" 2>/dev/null; then
-    echo "the program did not exit after its window was closed"; kill -9 "$pid"; return 1
+    echo "the program did not exit after its window was closed"
+    # Where it hangs is what a later reader needs; gdb is there on developer machines and in CI.
+    command -v gdb >/dev/null && gdb -p "$pid" -batch -ex 'thread apply all bt' 2>&1 | grep -E '^(Thread|#)'
+    cat "$work/out.log"
+    kill -9 "$pid"; return 1
   fi
   wait "$pid"; local rc=$?
   pid=""

@@ -1,15 +1,17 @@
 #pragma once
 
 #include "MainComponent.h"
+#include "PatchSetup.h"
 #include "support/Eventually.h"
 #include "support/ProcessorRig.h"
 #include "support/SimulatedDuvra.h"
 
 #include <gtest/gtest.h>
 
-/** The Edit Patch page on an unstarted processor rig, with the simulated synthesizer on the rig's
-    synthesizer ports: what the page queues goes out when the test runs serviceStep(), and the synthesizer
-    records it. The page reaches the rig's store and processor as its host. */
+/** The Edit Patch page and the Edit Patch-Setup page on an unstarted processor rig, with the simulated
+    synthesizer on the rig's synthesizer ports: what the pages queue goes out when the test runs
+    serviceStep(), and the synthesizer records it. The pages reach the rig's store and processor, and each
+    other, as their host. */
 struct EditorRig : public PatchEditorHost
 {
     using Change = std::array<int, 3>; // section, sub-parameter, 14-bit value
@@ -17,19 +19,30 @@ struct EditorRig : public PatchEditorHost
     ProcessorRig rig;
     SimulatedDuvra synth{ rig.ports, ProcessorRig::duvraIn, ProcessorRig::duvraOut };
     juce::LookAndFeel_V4 look;
+    std::unique_ptr<PatchSetup> setup;
     std::unique_ptr<MainComponent> page;
+    int selectedPreset = 0; // the Edit Patch page's list: -1 for none
 
     explicit EditorRig (int width = 1280, int height = 720)
     {
         rig.open ({ ProcessorRig::duvraOut });
+        setup = std::make_unique<PatchSetup> (*this, look);
+        setup->setSize (width, height);
         page = std::make_unique<MainComponent> (*this, look);
         page->setSize (width, height);
     }
 
-    ~EditorRig() override { page.reset(); }
+    ~EditorRig() override
+    {
+        page.reset();
+        setup.reset();
+    }
 
     SettingsStore* getSettingsStore() override { return rig.store.get(); }
     MIDIProcessor* getMidiProcessor() override { return rig.processor.get(); }
+    MainComponent* getMainComponent() override { return page.get(); }
+    PatchSetup* getPatchSetup() override { return setup.get(); }
+    int getSelectedPresetIndex() override { return selectedPreset; }
 
     PanelControl& control (int id)
     {

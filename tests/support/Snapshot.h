@@ -1,9 +1,9 @@
 #pragma once
 
-#include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
-/** Saves a picture as name.png in the folder DUVRA_SNAPSHOT_DIR names, so that a person can look at what a
-    test drew; does nothing when the variable is not set. */
+/** Saves a picture as NAME.png in the folder named by DUVRA_SNAPSHOT_DIR, for a person to look at; does
+    nothing while that variable is not set. */
 inline void keepSnapshot (const juce::Image& image, const juce::String& name)
 {
     const auto folder = juce::SystemStats::getEnvironmentVariable ("DUVRA_SNAPSHOT_DIR", {});
