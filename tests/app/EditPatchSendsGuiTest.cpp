@@ -1,3 +1,4 @@
+#include "PatchSetup.h"
 #include "ResponseCurves.h"
 #include "support/EditPatchWindowRig.h"
 #include "support/EditorRig.h"
@@ -243,12 +244,19 @@ TEST (EditPatchSends, PanelShowsTheCurrentPatchAfterATick)
             writeUint32 (PatchLayout::blockEgOffset + PatchLayout::egAttackOffset, page, (uint32_t) ownAttack);
             page[PatchLayout::blockRoutesOffset + 2] = 0x34; // note depth -204 (0xFF34)
             page[PatchLayout::blockRoutesOffset + 3] = 0xFF;
+            // Mapping entry 1: page 35, destination 63, in bytes 4045 (low nibble) and 4046.
+            r[PatchLayout::mappingOffset + 1] = (uint8_t) ((r[PatchLayout::mappingOffset + 1] & 0xF0) | (35 >> 2));
+            r[PatchLayout::mappingOffset + 2] = (uint8_t) (((35 & 3) << 6) | 63);
         });
 
     EXPECT_EQ (rig.control (3).getMainSlider()->getValue(), 6000.0);
     EXPECT_EQ (rig.control (56).getFirstCombo()->getText(), "EG");
     EXPECT_EQ (rig.control (52).getMainSlider()->getValue(), (double) logCurve (ownAttack));
     EXPECT_EQ (rig.control (39).getMainSlider()->getValue(), -204.0);
+    auto& setup = *rig.content->getPatchSetup();
+    EXPECT_EQ (setup.getPageCombo (1).getSelectedItemIndex(), 35);
+    EXPECT_EQ (setup.getDestinationCombo (1).getNumItems(), 6);           // the patch settings
+    EXPECT_EQ (setup.getDestinationCombo (1).getSelectedItemIndex(), -1); // 63 names none of them
 
     // A knob of the synthesizer: the page's EG attack, shown within a tick or two.
     rig.synth.sendParameterChange ({ 1, 11, (uint8_t) ((offset + 777) / 128), (uint8_t) ((offset + 777) % 128) });
