@@ -16,8 +16,8 @@
 
 // From a knob's parameter change posted on one thread to the last of its four NRPN controllers recorded
 // at the synthesizer's in-memory output, with the worker thread running as in the program. Reported as
-// the median and the 99th percentile; the aim is a p99 below 0.2 ms, 5% of the 3.84 ms one NRPN takes
-// on a 31250-baud cable.
+// the median, the 99th and 99.9th percentiles and the maximum; the aims are a p99 below 0.2 ms, 5% of the
+// 3.84 ms one NRPN takes on a 31250-baud cable, and a p99.9 and maximum below 1 ms on a quiet machine.
 namespace
 {
 using Clock = BenchClock;
@@ -61,6 +61,10 @@ void parameterChangeToNrpn (benchmark::State& state)
             const ParameterChange change{ (uint8_t) (2 + odd), (uint8_t) (1 + 4 * odd), (uint8_t) (60 + odd),
                                           (uint8_t) (sentChanges & 0x7F) };
 
+            // The output's record of what was sent would otherwise grow by doubling inside the timed
+            // window, a copy of milliseconds at iterations 2048, 4096, 8192 and 16384.
+            ports.clearSent();
+
             const auto start = Clock::now();
             processor.postRequest (RequestType::queueParameterChange, change);
             const auto end = seen.waitFor (++sentChanges);
@@ -72,6 +76,7 @@ void parameterChangeToNrpn (benchmark::State& state)
 
         state.counters["p50_us"] = percentile (microseconds, 0.50);
         state.counters["p99_us"] = percentile (microseconds, 0.99);
+        state.counters["p99.9_us"] = percentile (microseconds, 0.999);
         state.counters["max_us"] = *std::max_element (microseconds.begin(), microseconds.end());
     }
 

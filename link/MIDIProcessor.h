@@ -37,14 +37,13 @@ public:
     static constexpr uint32_t replyTimeoutMs = 5000;
 
     static constexpr int defaultSendRateSetting = 3;
-    static constexpr int setupDataSize = 256;
     static constexpr int renameNameBytes = 16;
     static constexpr int screenBufferSize = 4096;
 
     /** The whole-memory send goes out in chunks of 96 blocks of 4096 bytes, each a transfer of its own,
         with a pause of this many bytes' time between them. */
     static constexpr int bulkChunks = 8;
-    static constexpr uint32_t bulkChunkSize = wholeMemorySize / bulkChunks;
+    static constexpr uint32_t bulkChunkSize = SynthDataLayout::wholeMemorySize / bulkChunks;
     static constexpr int bulkBlocksPerChunk = 96;
     static constexpr uint32_t bulkChunkGapBytes = 10000;
 
