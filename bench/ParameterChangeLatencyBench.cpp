@@ -1,3 +1,4 @@
+#include "LatencyProbe.h"
 #include "MIDIProcessor.h"
 #include "Percentile.h"
 #include "SettingsStore.h"
@@ -12,8 +13,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 
 // From a knob's parameter change posted on one thread to the last of its four NRPN controllers recorded
 // at the synthesizer's in-memory output, with the worker thread running as in the program. Reported as
@@ -21,35 +20,9 @@
 // 3.84 ms one NRPN takes on a 31250-baud cable, and a p99.9 and maximum below 1 ms on a quiet machine.
 namespace
 {
-using Clock = std::chrono::steady_clock;
+using Clock = BenchClock;
 constexpr const char* duvraOut = "Duvra-6 Out";
 constexpr int dataEntryLsb = 38;
-
-struct LastControllerSeen
-{
-    std::mutex mutex;
-    std::condition_variable arrived;
-    uint64_t count = 0;
-    Clock::time_point at;
-
-    void record()
-    {
-        const auto now = Clock::now();
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            ++count;
-            at = now;
-        }
-        arrived.notify_one();
-    }
-
-    Clock::time_point waitFor (uint64_t expectedCount)
-    {
-        std::unique_lock<std::mutex> lock (mutex);
-        arrived.wait (lock, [&] { return count >= expectedCount; });
-        return at;
-    }
-};
 
 void parameterChangeToNrpn (benchmark::State& state)
 {

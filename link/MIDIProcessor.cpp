@@ -798,7 +798,7 @@ void MIDIProcessor::handOverToPages()
     // A slot that holds less than its kind needs is dropped rather than read past its end.
     if (kind == HandOverKind::screenshot)
     {
-        owner->drawScreenshot (screenBuffer.data());
+        owner->drawScreenshot (screenBuffer.data(), screenBuffer.size());
     }
     else if (const auto size = (size_t) getHandOverSize (kind); size > 0 && handOverData.size() >= size)
     {

@@ -99,8 +99,8 @@ public:
     /** Any thread: the current patch was changed in place; the worker restamps it on its next pass. */
     void requestPatchCrcUpdate();
 
-    /** The last decoded screenshot, 128 x 64 pixels of 4 bits, one byte each. Read it only on the
-        message thread while the hand-over of a screenshot is being taken (drawScreenshot). */
+    /** The last decoded screenshot, 128 x 64 pixels of 4 bits, two to a byte (the low nibble first).
+        Read it only on the message thread while the hand-over of a screenshot is being taken (drawScreenshot). */
     const uint8_t* getScreenBuffer() const noexcept { return screenBuffer.data(); }
 
     //==============================================================================

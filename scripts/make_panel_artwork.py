@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Draws the Edit Patch panel's artwork into resources/artwork: for every control group its page-button
 set (normal, mouse-over, pressed; pressed is also the "on" image), for every toggle its set, and the
-twelve section headings. The lettering is DejaVu Sans Bold turned into outlines, so the drawings look the
+twelve section headings, and the page's logo. The lettering is DejaVu Sans Bold turned into outlines, so the drawings look the
 same whatever fonts a machine has. Run it after changing a label; the SVG files are committed.
 
 Needs Debian's fonts-dejavu-core and python3-fonttools.
@@ -164,6 +164,20 @@ def heading(letters, label, text_width):
     return svg(w, h, body)
 
 
+LOGO_SIZE = (300, 110)
+
+
+def logo(letters):
+    """The wordmark at the page's top left: the synthesizer's name over the program's, on a dark plate."""
+    w, h = LOGO_SIZE
+    body = ['<rect x="2" y="2" width="%d" height="%d" rx="14" fill="#1e1e1e" stroke="#000000" stroke-width="3"/>'
+            % (w - 4, h - 4),
+            letters.block("DUVRA-6", (18, 10, w - 36, 58), 46, 0, HIGHLIGHT),
+            '<rect x="18" y="72" width="%d" height="3" fill="%s"/>' % (w - 36, HIGHLIGHT),
+            letters.block("DuvraEdit", (18, 80, w - 36, 22), 17, 0, "#e8e8e8")]
+    return svg(w, h, body)
+
+
 def write(name, text):
     with open(os.path.join(OUT, name), "w", encoding="ascii") as f:
         f.write(text)
@@ -182,6 +196,7 @@ def main():
                       button(letters, shape, label, state, toggle, caps[shape]))
     for index, (label, text_width) in enumerate(HEADINGS, 1):
         write("heading%02d.svg" % index, heading(letters, label, text_width))
+    write("duvraLogo.svg", logo(letters))
     return 0
 
 
