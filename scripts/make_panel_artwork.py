@@ -65,11 +65,14 @@ TOGGLES = {
     54: ("toggleStrip", "RESTART"), 55: ("toggleStrip", "UNIPOLAR"),
 }
 
-# The section headings in the panel's order, all one size so that all get the same backing box, and how
-# wide their lettering may be: over the main parameters a heading stands between the page buttons of the
-# row above, which hide what is wider.
-HEADINGS = [("OSC 1", 70), ("OSC 2", 70), ("OSC 3", 70), ("MIXER", 70), ("LPF 1", 70), ("HPF", 70),
-            ("LPF 2", 70), ("OUTPUT", 70), ("MODULATION", 101), ("LFOx", 101), ("LFO", 101), ("ENVELOPE", 101)]
+# The section headings in the panel's order, all one size so that all get the same backing box, and the
+# span (left, right) their lettering may take. Over the main parameters a heading stands on the separator
+# under the page buttons of the row above: most sit between two columns of buttons and letter their
+# middle, but "LPF 1" and "LPF 2" are centred on a column whose button would hide centred letters, so
+# theirs stand to the right of it.
+HEADINGS = [("OSC 1", (17.5, 87.5)), ("OSC 2", (17.5, 87.5)), ("OSC 3", (17.5, 87.5)), ("MIXER", (17.5, 87.5)),
+            ("LPF 1", (74, 104)), ("HPF", (17.5, 87.5)), ("LPF 2", (74, 104)), ("OUTPUT", (17.5, 87.5)),
+            ("MODULATION", (2, 103)), ("LFOx", (2, 103)), ("LFO", (2, 103)), ("ENVELOPE", (2, 103))]
 HEADING_SIZE = (105, 13)
 
 
@@ -157,10 +160,11 @@ def button(letters, shape, label, state, toggle, cap_one):
     return svg(w, h, body)
 
 
-def heading(letters, label, text_width):
+def heading(letters, label, span):
     w, h = HEADING_SIZE
+    left, right = span
     body = ['<rect x="0" y="0" width="%d" height="%d" fill="%s"/>' % (w, h, PANEL),
-            letters.block(label, ((w - text_width) / 2, 1.5, text_width, h - 3), 10, 0, "#141414")]
+            letters.block(label, (left, 1.5, right - left, h - 3), 10, 0, "#141414")]
     return svg(w, h, body)
 
 
@@ -194,8 +198,8 @@ def main():
             for state in STATES:
                 write("%s%02d%s.svg" % (prefix, group, state),
                       button(letters, shape, label, state, toggle, caps[shape]))
-    for index, (label, text_width) in enumerate(HEADINGS, 1):
-        write("heading%02d.svg" % index, heading(letters, label, text_width))
+    for index, (label, span) in enumerate(HEADINGS, 1):
+        write("heading%02d.svg" % index, heading(letters, label, span))
     write("duvraLogo.svg", logo(letters))
     return 0
 
