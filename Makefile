@@ -53,14 +53,20 @@ tsan: deps
 bench: deps
 	cmake -S . -B build-bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DDUVRA_TESTS=OFF -DDUVRA_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
-	@for b in build-bench/bench/*; do [ -x "$$b" ] && [ -f "$$b" ] && "$$b" --benchmark_counters_tabular=true; done; true
+	@failed=""; for b in build-bench/bench/*; do \
+	  if [ -f "$$b" ] && [ -x "$$b" ]; then "$$b" --benchmark_counters_tabular=true || failed="$$failed $${b##*/}"; fi; \
+	done; \
+	if [ -n "$$failed" ]; then echo "benchmark programs that failed:$$failed"; exit 1; fi
 
 fuzz: deps
 	CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDUVRA_TESTS=OFF -DDUVRA_FUZZ=ON
 	cmake --build build-fuzz -j $(JOBS)
 	@set -e; for f in build-fuzz/fuzz/fuzz_*; do \
-	  [ -x "$$f" ] || continue; echo "== $$f ($(FUZZ_SECONDS) s)"; \
-	  "$$f" -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 -detect_leaks=0; done
+	  [ -f "$$f" ] && [ -x "$$f" ] || continue; name=$${f##*/}; \
+	  corpus=build-fuzz/fuzz/corpus/$$name; seeds=build-fuzz/fuzz/seeds/$$name; mkdir -p "$$corpus"; \
+	  echo "== $$f ($(FUZZ_SECONDS) s)"; \
+	  "$$f" -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 -detect_leaks=0 "$$corpus" \
+	    $$([ -d "$$seeds" ] && echo "$$seeds"); done
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -205,6 +205,8 @@ void HoldingWindowComponent::applySettings()
 
     if (midiComms != nullptr)
         midiComms->loadFromSettings();
+    if (mainComponent != nullptr)
+        mainComponent->loadFromSettings();
 
     backgroundColour = MIDIComms::colourFromSettingText (settings->getStringSetting (SettingId::bgColour));
     applyColours (backgroundColour, settings->getIntSetting (SettingId::screenShotColour));
@@ -221,10 +223,14 @@ void HoldingWindowComponent::applyColours (juce::Colour colour, int screenStyle)
         for (int i = 0; i < tabs->getNumTabs(); ++i)
             tabs->setTabBackgroundColour (i, colour);
 
+    screenColours = screenColoursFor (screenStyle);
+
+    // The page draws its last picture again in the display colours, so these are set first.
+    if (mainComponent != nullptr)
+        mainComponent->applyColours (colour, screenStyle);
+
     if (midiComms != nullptr)
         midiComms->setLineColour (textColour);
-
-    screenColours = screenColoursFor (screenStyle);
 
     // The look's colours are read when drawing; what already shows them must be drawn again.
     repaint();
@@ -359,7 +365,25 @@ void HoldingWindowComponent::setSynthFirmwareVersion (uint32_t version)
 void HoldingWindowComponent::refreshCurrentPreset()
 {
     if (mainComponent != nullptr)
-        mainComponent->refreshMappingRows();
+        mainComponent->refreshCurrentPreset();
+}
+
+void HoldingWindowComponent::pollPresetChanges()
+{
+    if (mainComponent != nullptr)
+        mainComponent->pollPresetChanges();
+}
+
+void HoldingWindowComponent::updateValueLabels()
+{
+    if (mainComponent != nullptr)
+        mainComponent->updateValueLabels();
+}
+
+void HoldingWindowComponent::drawScreenshot (const uint8_t* screen, size_t size)
+{
+    if (mainComponent != nullptr)
+        mainComponent->drawScreenshot (screen, size);
 }
 
 int HoldingWindowComponent::getSelectedPresetIndex()
@@ -374,7 +398,11 @@ void HoldingWindowComponent::presetListChanged()
 
 void HoldingWindowComponent::refreshEditorPresetList()
 {
-    presetListChanged();
+    // The Edit Patch tab's refresh tells the librarian in turn.
+    if (mainComponent != nullptr)
+        mainComponent->refreshPresetList (false);
+    else
+        presetListChanged();
 }
 
 //==============================================================================

@@ -89,13 +89,13 @@ public:
 
     /** The store's presets changed: the librarian's presets list shows them again. The Edit Patch tab
         calls it whenever it refreshes its own preset list. */
-    void presetListChanged();
+    void presetListChanged() override;
 
     /** The librarian changed presets in the store: the Edit Patch tab's preset list, and with it the
         librarian's, shows them again. */
     void refreshEditorPresetList();
 
-    ScreenColours getScreenColours() const noexcept { return screenColours; }
+    ScreenColours getScreenColours() const noexcept override { return screenColours; }
     juce::Colour getBackgroundColour() const noexcept { return backgroundColour; }
     bool hasTooltipWindow() const noexcept { return tooltipWindow != nullptr; }
 
@@ -132,7 +132,11 @@ public:
     void showInfo (const uint8_t* infoBlock) override;
     void setSynthFirmwareVersion (uint32_t version) override;
 
+    // The Edit Patch page's hooks, passed on once the page exists.
     void refreshCurrentPreset() override;
+    void pollPresetChanges() override;
+    void updateValueLabels() override;
+    void drawScreenshot (const uint8_t* screen, size_t size) override;
 
     /** The store's active preset, the one the Edit Patch page's list shows. */
     int getSelectedPresetIndex() override;

@@ -38,7 +38,7 @@ void wholeMemoryReplyReceive (benchmark::State& state)
     RecordingOwner owner;
     owner.tab = TabIndex::settings;
 
-    std::vector<uint8_t> memory (MIDITransceiver::wholeMemorySize);
+    std::vector<uint8_t> memory (SynthDataLayout::wholeMemorySize);
     std::mt19937 random (12);
     for (auto& byte : memory)
         byte = (uint8_t) random();

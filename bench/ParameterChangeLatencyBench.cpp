@@ -1,3 +1,4 @@
+#include "LatencyProbe.h"
 #include "MIDIProcessor.h"
 #include "Percentile.h"
 #include "SettingsStore.h"
@@ -12,44 +13,16 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 
 // From a knob's parameter change posted on one thread to the last of its four NRPN controllers recorded
 // at the synthesizer's in-memory output, with the worker thread running as in the program. Reported as
-// the median and the 99th percentile; the aim is a p99 below 0.2 ms, 5% of the 3.84 ms one NRPN takes
-// on a 31250-baud cable.
+// the median, the 99th and 99.9th percentiles and the maximum; the aims are a p99 below 0.2 ms, 5% of the
+// 3.84 ms one NRPN takes on a 31250-baud cable, and a p99.9 and maximum below 1 ms on a quiet machine.
 namespace
 {
-using Clock = std::chrono::steady_clock;
+using Clock = BenchClock;
 constexpr const char* duvraOut = "Duvra-6 Out";
 constexpr int dataEntryLsb = 38;
-
-struct LastControllerSeen
-{
-    std::mutex mutex;
-    std::condition_variable arrived;
-    uint64_t count = 0;
-    Clock::time_point at;
-
-    void record()
-    {
-        const auto now = Clock::now();
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            ++count;
-            at = now;
-        }
-        arrived.notify_one();
-    }
-
-    Clock::time_point waitFor (uint64_t expectedCount)
-    {
-        std::unique_lock<std::mutex> lock (mutex);
-        arrived.wait (lock, [&] { return count >= expectedCount; });
-        return at;
-    }
-};
 
 void parameterChangeToNrpn (benchmark::State& state)
 {
@@ -88,6 +61,10 @@ void parameterChangeToNrpn (benchmark::State& state)
             const ParameterChange change{ (uint8_t) (2 + odd), (uint8_t) (1 + 4 * odd), (uint8_t) (60 + odd),
                                           (uint8_t) (sentChanges & 0x7F) };
 
+            // The output's record of what was sent would otherwise grow by doubling inside the timed
+            // window, a copy of milliseconds at iterations 2048, 4096, 8192 and 16384.
+            ports.clearSent();
+
             const auto start = Clock::now();
             processor.postRequest (RequestType::queueParameterChange, change);
             const auto end = seen.waitFor (++sentChanges);
@@ -99,6 +76,7 @@ void parameterChangeToNrpn (benchmark::State& state)
 
         state.counters["p50_us"] = percentile (microseconds, 0.50);
         state.counters["p99_us"] = percentile (microseconds, 0.99);
+        state.counters["p99.9_us"] = percentile (microseconds, 0.999);
         state.counters["max_us"] = *std::max_element (microseconds.begin(), microseconds.end());
     }
 

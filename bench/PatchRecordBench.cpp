@@ -1,4 +1,6 @@
 #include "PatchRecord.h"
+#include "SynthDataLayout.h"
+#include "support/PatternedBytes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,3 +20,13 @@ static void BM_StampPatchRecord (benchmark::State& state)
     state.SetBytesProcessed ((int64_t) state.iterations() * PatchLayout::checksummedBytes);
 }
 BENCHMARK (BM_StampPatchRecord);
+
+// The checksum alone over a whole-memory image: what encoding a backup and checking a received one spend on it.
+static void BM_ChecksumWholeMemory (benchmark::State& state)
+{
+    const auto memory = patternedData (SynthDataLayout::wholeMemorySize, 3);
+    for (auto _ : state)
+        benchmark::DoNotOptimize (checksumSwappedWords (memory.data(), memory.size()));
+    state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) memory.size());
+}
+BENCHMARK (BM_ChecksumWholeMemory);

@@ -531,10 +531,7 @@ void PanelControl::buttonClicked (juce::Button* button)
             break;
 
         case presetGroup:
-            if (auto* processor = owner.getMidiProcessor())
-                if (! processor->isRequestPending())
-                    processor->postRequest (RequestType::programChange,
-                                            (uint8_t) descriptors[Slot::slotToggle].getSubParameter());
+            owner.postProgramChange ((uint8_t) descriptors[Slot::slotToggle].getSubParameter());
             break;
 
         case pageGroup:

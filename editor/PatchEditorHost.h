@@ -1,13 +1,16 @@
 #pragma once
 
+#include "ScreenColourStyle.h"
+
 class MainComponent;
 class MIDIProcessor;
 class PatchSetup;
 class SettingsStore;
 
 /** What the editor pages need of the window content that owns them: the store that holds the current
-    patch and the presets, the MIDI processor that takes their parameter changes and requests, and each
-    other. The content implements it; the pages keep only a reference and call it on the message thread. */
+    patch and the presets, the MIDI processor that takes their parameter changes and requests, each other,
+    the display colours, and a word when the preset list changed. The content implements it; the pages keep
+    only a reference and call it on the message thread. */
 class PatchEditorHost
 {
 public:
@@ -28,4 +31,10 @@ public:
 
     /** The preset chosen in the Edit Patch page's list, 0..49, or -1 when none is. */
     virtual int getSelectedPresetIndex() { return -1; }
+
+    /** The colours the live view of the synthesizer's display draws in now. */
+    virtual ScreenColours getScreenColours() const { return screenColoursFor (0); }
+
+    /** The Edit Patch page's preset list was shown anew: other copies of it follow. */
+    virtual void presetListChanged() {}
 };

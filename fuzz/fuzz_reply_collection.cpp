@@ -1,3 +1,4 @@
+#include "FuzzDefaults.h"
 #include "MIDITransceiver.h"
 #include "NoMidiPorts.h"
 
@@ -13,6 +14,9 @@ class Collector : public MIDITransceiver
 {
 public:
     Collector() : MIDITransceiver (noPorts, MillisecondClock::getDefault()) { replyReady = false; }
+
+    /** Every input starts from the collection state of a new transceiver. */
+    void reset() noexcept { resetReplyCollection(); }
 
     void feed (uint8_t byte)
     {
@@ -59,13 +63,23 @@ private:
 };
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv)
+{
+    FuzzDefaults::putDefaultMaxLength (argc, argv, FuzzDefaults::patchReplyLength);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    // Never shut down: at exit the framework's own statics may already be gone.
-    static const bool initialised = (juce::initialiseJuce_GUI(), true);
-    juce::ignoreUnused (initialised);
-    Collector collector;
+    // Built once: a transceiver's queues, buffers and list boxes take far longer to build than an input takes
+    // to run. Never destroyed, as at exit the framework's own statics may already be gone.
+    static Collector& collector = []() -> Collector&
+    {
+        juce::initialiseJuce_GUI();
+        return *new Collector();
+    }();
 
+    collector.reset();
     for (size_t i = 0; i < size; ++i)
         collector.feed (data[i]);
     return 0;

@@ -1,3 +1,4 @@
+#include "FuzzDefaults.h"
 #include "MIDITransceiver.h"
 #include "NoMidiPorts.h"
 #include "ReplyDecoder.h"
@@ -7,6 +8,7 @@
 #include <juce_events/juce_events.h>
 
 #include <memory>
+#include <optional>
 
 // Whatever bytes a synthesizer input delivers, collecting and decoding them reads and writes only inside
 // their buffers, uses up every reply it decodes, keeps a reply only while the hand-over slot is full, hands
@@ -18,43 +20,22 @@ namespace
 {
 NoMidiPorts noPorts;
 
-size_t sizeOf (HandOverKind kind)
-{
-    switch (kind)
-    {
-        case HandOverKind::patch:
-            return (size_t) PatchLayout::recordSize;
-        case HandOverKind::patchBank:
-            return (size_t) BankLayout::patchBankSize;
-        case HandOverKind::setup:
-            return ReplyDecoder::setupDataSize;
-        case HandOverKind::info:
-            return ReplyDecoder::infoBlockSize;
-        case HandOverKind::bulk:
-            return MIDITransceiver::wholeMemorySize;
-        case HandOverKind::sequence:
-            return (size_t) SequenceLayout::recordSize;
-        case HandOverKind::pattern:
-            return (size_t) PatternLayout::recordSize;
-        case HandOverKind::patternBank:
-            return (size_t) BankLayout::patternBankSize;
-        case HandOverKind::sequenceBank:
-            return (size_t) BankLayout::sequenceBankSize;
-        case HandOverKind::status:
-            return ReplyDecoder::StatusReply::size;
-        case HandOverKind::screenshot: // in the screen buffer; the data holds the reply as decoded
-        case HandOverKind::none:
-            break;
-    }
-    return SIZE_MAX;
-}
-
 class Worker : public MIDITransceiver, private ReplyDecoder::Host
 {
 public:
-    explicit Worker (TabIndex tabShown) : MIDITransceiver (noPorts, MillisecondClock::getDefault()), tab (tabShown)
+    Worker() : MIDITransceiver (noPorts, MillisecondClock::getDefault()) { replyReady = false; }
+
+    /** Every input starts from the state of a new worker, with the tab it picks shown. */
+    void reset (TabIndex tabShown)
     {
-        replyReady = false;
+        resetReplyCollection();
+        handOverData.clear();
+        handOverReady = false;
+        transferInProgress = false;
+        lastSentPatchCrc = 0;
+        messageEnds = 0;
+        tab = tabShown;
+        decoder.emplace (static_cast<ReplyDecoder::Host&> (*this));
     }
 
     void feed (uint8_t byte)
@@ -70,7 +51,7 @@ public:
             return;
 
         const bool wasFree = ! handOverReady;
-        if (decoder.decodeReply (replyCommand, *completeReceiveBuffer))
+        if (decoder->decodeReply (replyCommand, *completeReceiveBuffer))
         {
             replyReady = false;
             if (! completeReceiveBuffer->empty())
@@ -117,8 +98,8 @@ private:
     }
     void publishHandOver (HandOverKind kind) override
     {
-        const auto expected = sizeOf (kind);
-        if (handOverReady || kind == HandOverKind::none || (expected != SIZE_MAX && handOverData.size() != expected))
+        const auto expected = (size_t) getHandOverSize (kind);
+        if (handOverReady || kind == HandOverKind::none || (expected != 0 && handOverData.size() != expected))
             __builtin_trap();
         if (kind == HandOverKind::patch && ! isValidPatchRecord (handOverData.data()))
             __builtin_trap();
@@ -127,19 +108,30 @@ private:
 
     void applyParameterChange (const ParameterChange&) override {}
 
-    TabIndex tab;
-    ReplyDecoder decoder{ *this };
+    TabIndex tab = TabIndex::none;
+    std::optional<ReplyDecoder> decoder; // a new one per input: it counts the resends of the current patch
     bool handOverReady = false;
     std::array<uint8_t, ScreenImage::imageSize> screen{};
     uint32_t messageEnds = 0;
 };
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv)
+{
+    FuzzDefaults::putDefaultMaxLength (argc, argv, 1 + FuzzDefaults::patchReplyLength);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    // Never shut down: at exit the framework's own statics may already be gone.
-    static const bool initialised = (juce::initialiseJuce_GUI(), true);
-    juce::ignoreUnused (initialised);
+    // Built once: a transceiver's queues, buffers and list boxes take far longer to build than an input takes
+    // to run. Never destroyed, as at exit the framework's own statics may already be gone.
+    static Worker& worker = []() -> Worker&
+    {
+        juce::initialiseJuce_GUI();
+        return *new Worker();
+    }();
+
     if (size == 0)
         return 0;
 
@@ -154,11 +146,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (check.verdict == ReplyDecoder::Verdict::good && check.decodedLength < (uint32_t) SysExFrame::checksumSize)
         __builtin_trap();
 
-    static constexpr uint8_t replyCommands[] = { 12, 40, 42, 43, 45, 50, 51, 55, 56, 60, 61, 62 };
     const bool framed = (selector & 0x80) != 0;
-    const auto command = replyCommands[(selector & 0x0F) % std::size (replyCommands)];
+    const auto command = FuzzDefaults::replyCommands[(selector & 0x0F) % FuzzDefaults::numReplyCommands];
 
-    Worker worker ((TabIndex) (((selector >> 4) & 0x07) % 5));
+    worker.reset ((TabIndex) (((selector >> 4) & 0x07) % 5));
     const auto stream = framed ? SynthSysExFramer (command).frameReply ({ data, data + size })
                                : std::vector<uint8_t> (data, data + size);
     for (auto byte : stream)

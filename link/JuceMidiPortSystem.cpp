@@ -2,8 +2,41 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#if JUCE_LINUX && JUCE_ALSA
+#include <alsa/asoundlib.h>
+#include <cstdarg>
+#include <cstdio>
+#endif
+
 namespace
 {
+#if JUCE_LINUX && JUCE_ALSA
+// Never destroyed: alsa-lib may still report something while the program's statics are being torn down.
+RepeatedMessageFilter& alsaMessages()
+{
+    static auto* filter = new RepeatedMessageFilter();
+    return *filter;
+}
+
+// Formats the message the way alsa-lib's own handler does, and prints it only the first time.
+void printAlsaErrorOnce (const char* file, int line, const char* function, int err, const char* format, ...)
+{
+    char text[512];
+    va_list args;
+    va_start (args, format);
+    std::vsnprintf (text, sizeof (text), format, args);
+    va_end (args);
+
+    std::string message = "ALSA lib " + std::string (file != nullptr ? file : "") + ":" + std::to_string (line) + ":(" +
+                          (function != nullptr ? function : "") + ") " + text;
+    if (err != 0)
+        message += std::string (": ") + snd_strerror (err);
+
+    if (alsaMessages().letThrough (message))
+        std::fprintf (stderr, "%s\n", message.c_str());
+}
+#endif
+
 juce::StringArray namesOf (const juce::Array<juce::MidiDeviceInfo>& devices)
 {
     juce::StringArray names;
@@ -71,6 +104,13 @@ private:
 };
 } // namespace
 
+JuceMidiPortSystem::JuceMidiPortSystem()
+{
+#if JUCE_LINUX && JUCE_ALSA
+    snd_lib_error_set_handler (&printAlsaErrorOnce);
+#endif
+}
+
 juce::StringArray JuceMidiPortSystem::getInputNames()
 {
     return namesOf (juce::MidiInput::getAvailableDevices());
@@ -123,4 +163,15 @@ juce::StringArray MidiPortSystem::makeNamesUnique (const juce::StringArray& name
         unique.add (candidate);
     }
     return unique;
+}
+
+//==============================================================================
+bool RepeatedMessageFilter::letThrough (const std::string& text)
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    if (seen.count (text) > 0)
+        return false;
+    if (seen.size() < maxRemembered)
+        seen.insert (text);
+    return true;
 }

@@ -62,10 +62,10 @@ struct MailboxRule
 constexpr MailboxRule mailboxRules[] = {
     { RequestType::firmwareUpdate, DataRule::sevenBit, 0 },
     { RequestType::requestBulkData, DataRule::none, 0 },
-    { RequestType::sendBulkData, DataRule::exactly, MIDITransceiver::wholeMemorySize },
+    { RequestType::sendBulkData, DataRule::exactly, SynthDataLayout::wholeMemorySize },
     { RequestType::requestInfo, DataRule::none, 0 },
     { RequestType::requestStatus, DataRule::atLeast, 0 },
-    { RequestType::sendSetupData, DataRule::encodedSetup, (uint32_t) MIDIProcessor::setupDataSize },
+    { RequestType::sendSetupData, DataRule::encodedSetup, SynthDataLayout::setupSize },
     { RequestType::requestSetupData, DataRule::none, 0 },
     { RequestType::requestPatch, DataRule::none, 0 },
     { RequestType::requestPatchBank, DataRule::atLeast, 0 },
@@ -85,37 +85,6 @@ const MailboxRule* findMailboxRule (RequestType type) noexcept
     const auto* found = std::find_if (std::begin (mailboxRules), std::end (mailboxRules),
                                       [type] (const MailboxRule& r) { return r.type == type; });
     return found != std::end (mailboxRules) ? found : nullptr;
-}
-
-/** What a hand-over of each kind must hold for the page that takes it. */
-struct HandOverSize
-{
-    HandOverKind kind;
-    size_t bytes;
-};
-
-constexpr size_t infoBlockSize = 256;
-constexpr size_t statusVersionOffset = 8;
-
-constexpr HandOverSize handOverSizes[] = {
-    { HandOverKind::patch, (size_t) PatchLayout::recordSize },
-    { HandOverKind::patchBank, (size_t) BankLayout::patchBankSize },
-    { HandOverKind::setup, (size_t) MIDIProcessor::setupDataSize },
-    { HandOverKind::info, infoBlockSize },
-    { HandOverKind::bulk, (size_t) MIDITransceiver::wholeMemorySize },
-    { HandOverKind::sequence, (size_t) SequenceLayout::recordSize },
-    { HandOverKind::pattern, (size_t) PatternLayout::recordSize },
-    { HandOverKind::patternBank, (size_t) BankLayout::patternBankSize },
-    { HandOverKind::sequenceBank, (size_t) BankLayout::sequenceBankSize },
-    { HandOverKind::status, statusVersionOffset + 4 },
-};
-
-size_t handOverSizeOf (HandOverKind kind) noexcept
-{
-    for (const auto& entry : handOverSizes)
-        if (entry.kind == kind)
-            return entry.bytes;
-    return 0;
 }
 
 constexpr uint8_t highBit = 0x80;
@@ -830,9 +799,9 @@ void MIDIProcessor::handOverToPages()
     // A slot that holds less than its kind needs is dropped rather than read past its end.
     if (kind == HandOverKind::screenshot)
     {
-        owner->drawScreenshot (screenBuffer.data());
+        owner->drawScreenshot (screenBuffer.data(), screenBuffer.size());
     }
-    else if (const auto size = handOverSizeOf (kind); size > 0 && handOverData.size() >= size)
+    else if (const auto size = (size_t) getHandOverSize (kind); size > 0 && handOverData.size() >= size)
     {
         switch (kind)
         {
@@ -864,7 +833,7 @@ void MIDIProcessor::handOverToPages()
                 owner->receiveSequenceBank (data);
                 break;
             case HandOverKind::status:
-                owner->setSynthFirmwareVersion (readUint32 ((int) statusVersionOffset, data));
+                owner->setSynthFirmwareVersion (readUint32 (SynthDataLayout::statusFirmwareVersionOffset, data));
                 break;
             case HandOverKind::none:
             case HandOverKind::screenshot:

@@ -37,14 +37,13 @@ public:
     static constexpr uint32_t replyTimeoutMs = 5000;
 
     static constexpr int defaultSendRateSetting = 3;
-    static constexpr int setupDataSize = 256;
     static constexpr int renameNameBytes = 16;
     static constexpr int screenBufferSize = 4096;
 
     /** The whole-memory send goes out in chunks of 96 blocks of 4096 bytes, each a transfer of its own,
         with a pause of this many bytes' time between them. */
     static constexpr int bulkChunks = 8;
-    static constexpr uint32_t bulkChunkSize = wholeMemorySize / bulkChunks;
+    static constexpr uint32_t bulkChunkSize = SynthDataLayout::wholeMemorySize / bulkChunks;
     static constexpr int bulkBlocksPerChunk = 96;
     static constexpr uint32_t bulkChunkGapBytes = 10000;
 
@@ -100,8 +99,8 @@ public:
     /** Any thread: the current patch was changed in place; the worker restamps it on its next pass. */
     void requestPatchCrcUpdate();
 
-    /** The last decoded screenshot, 128 x 64 pixels of 4 bits, one byte each. Read it only on the
-        message thread while the hand-over of a screenshot is being taken (drawScreenshot). */
+    /** The last decoded screenshot, 128 x 64 pixels of 4 bits, two to a byte (the low nibble first).
+        Read it only on the message thread while the hand-over of a screenshot is being taken (drawScreenshot). */
     const uint8_t* getScreenBuffer() const noexcept { return screenBuffer.data(); }
 
     //==============================================================================

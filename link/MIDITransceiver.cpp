@@ -688,6 +688,18 @@ bool MIDITransceiver::takeNextWaitingReply()
     return true;
 }
 
+void MIDITransceiver::resetReplyCollection() noexcept
+{
+    collectingReceiveBuffer->clear();
+    completeReceiveBuffer->clear();
+    waitingReplies.clear();
+    replyReady = false;
+    replyCommand = 0;
+    sysExMessageStart = -1;
+    transferCommand = -1;
+    discardedCommand = -1;
+}
+
 void MIDITransceiver::startFreshTransferAt (size_t messageStart)
 {
     auto& buffer = *collectingReceiveBuffer;

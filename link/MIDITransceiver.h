@@ -5,6 +5,7 @@
 #include "MillisecondClock.h"
 #include "ParameterChange.h"
 #include "PatchRecord.h"
+#include "SynthDataLayout.h"
 #include "SysExCodec.h"
 
 #include <array>
@@ -44,12 +45,9 @@ public:
     /** sendSysExData refuses data of this many bytes or more. */
     static constexpr uint32_t maxSysExDataLength = 1048576;
 
-    /** The synthesizer's whole memory, the largest reply it sends. */
-    static constexpr uint32_t wholeMemorySize = 0x300000;
-
-    /** The collecting buffer never holds more: the whole-memory reply fits exactly, anything longer is no
-        reply of the synthesizer's. */
-    static constexpr size_t maxCollectedTransferSize = getReplyTransferSize (wholeMemorySize);
+    /** The collecting buffer never holds more: the whole-memory reply, the largest the synthesizer sends, fits
+        exactly; anything longer is no reply of the synthesizer's. */
+    static constexpr size_t maxCollectedTransferSize = getReplyTransferSize (SynthDataLayout::wholeMemorySize);
 
     /** A paced transfer is planned to end at most this far ahead: beyond it the millisecond counter's
         wrap makes due times ambiguous. */
@@ -172,6 +170,12 @@ protected:
         collected is dropped, with everything up to the next first packet (the lost messages may have held
         its start or its end), and the status line says so. */
     void abandonTransferAfterLoss (const juce::String& statusText);
+
+    /** Forgets every transfer collected so far, whole, waiting or in part: nothing is collected or ready, and
+        the next message is read as the start of a transfer. The reply fuzz targets use it to give each input
+        the collection state of a new transceiver without building one (its buffers and list boxes make that
+        slow). */
+    void resetReplyCollection() noexcept;
 
     /** The assembler of incoming NRPNs, for CC 99, 98, 6 and 38 from any source; an RPN select (CC 101 or
         100) forgets the parts collected so far. */

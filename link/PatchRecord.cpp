@@ -7,39 +7,80 @@
 namespace
 {
 constexpr uint32_t crcPolynomial = 0x04C11DB7u;
+constexpr size_t crcSlices = 8;
 
-constexpr std::array<uint32_t, 256> makeCrcTable() noexcept
+constexpr size_t crcTableSize = 256;
+
+// Table k gives the CRC of byte i followed by k zero bytes, so that eight bytes are folded in with eight
+// look-ups instead of eight dependent steps. Table 0 is the plain byte-at-a-time table. The eight lie one
+// after another in one array, table k from entry 256 k.
+constexpr std::array<uint32_t, crcSlices * crcTableSize> makeCrcTables() noexcept
 {
-    std::array<uint32_t, 256> table{};
-    for (uint32_t i = 0; i < 256; ++i)
+    std::array<uint32_t, crcSlices * crcTableSize> tables{};
+    for (uint32_t i = 0; i < crcTableSize; ++i)
     {
         uint32_t value = i << 24;
         for (int bit = 0; bit < 8; ++bit)
             value = (value & 0x80000000u) != 0 ? (value << 1) ^ crcPolynomial : value << 1;
-        table[i] = value;
+        tables[i] = value;
     }
-    return table;
+    for (size_t i = crcTableSize; i < tables.size(); ++i)
+    {
+        const uint32_t previous = tables[i - crcTableSize];
+        tables[i] = (previous << 8) ^ tables[previous >> 24];
+    }
+    return tables;
 }
 
-// Built by the compiler, so two threads' first checksums cannot race on its construction.
-constexpr auto crcTable = makeCrcTable();
+// Built by the compiler, so two threads' first checksums cannot race on their construction.
+constexpr auto crcTables = makeCrcTables();
+
+// Table k, entry i. Every index is a byte, so the look-ups go through a plain pointer, which sanitizer
+// builds do not bounds-check on each of the eight per step.
+inline uint32_t crcEntry (int table, uint32_t index) noexcept
+{
+    return crcTables.data()[(size_t) table * crcTableSize + index];
+}
 
 inline uint32_t crcStep (uint32_t crc, uint8_t byte) noexcept
 {
-    return (crc << 8) ^ crcTable[((crc >> 24) ^ byte) & 0xFFu];
+    return (crc << 8) ^ crcEntry (0, ((crc >> 24) ^ byte) & 0xFFu);
 }
 
-// Feeds whole 4-byte groups in reversed byte order; a partial group at the end is never read.
-inline uint32_t crcSwappedGroups (uint32_t crc, const uint8_t* data, size_t length) noexcept
+// The four bytes at p in the order the CRC takes them, most significant first: as they stand for the
+// plain CRC, reversed for the checksum of swapped words.
+template <bool swapped> inline uint32_t fedWord (const uint8_t* p) noexcept
 {
-    const size_t whole = length - (length % 4);
-    for (size_t i = 0; i < whole; i += 4)
+    if constexpr (swapped)
+        return (uint32_t) p[0] | ((uint32_t) p[1] << 8) | ((uint32_t) p[2] << 16) | ((uint32_t) p[3] << 24);
+    else
+        return ((uint32_t) p[0] << 24) | ((uint32_t) p[1] << 16) | ((uint32_t) p[2] << 8) | (uint32_t) p[3];
+}
+
+inline uint32_t foldWord (uint32_t word, int firstTable) noexcept
+{
+    return crcEntry (firstTable + 3, word >> 24) ^ crcEntry (firstTable + 2, (word >> 16) & 0xFFu) ^
+           crcEntry (firstTable + 1, (word >> 8) & 0xFFu) ^ crcEntry (firstTable, word & 0xFFu);
+}
+
+// Eight bytes at a time, then what is left: a whole 4-byte group at once, and for the plain CRC the last
+// bytes one by one. The swapped checksum never reads a trailing partial group.
+template <bool swapped> uint32_t crcSliced (uint32_t crc, const uint8_t* data, size_t length) noexcept
+{
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8)
+        crc = foldWord (crc ^ fedWord<swapped> (data + i), 4) ^ foldWord (fedWord<swapped> (data + i + 4), 0);
+
+    if (i + 4 <= length)
     {
-        crc = crcStep (crc, data[i + 3]);
-        crc = crcStep (crc, data[i + 2]);
-        crc = crcStep (crc, data[i + 1]);
-        crc = crcStep (crc, data[i]);
+        crc = foldWord (crc ^ fedWord<swapped> (data + i), 0);
+        i += 4;
     }
+
+    if constexpr (! swapped)
+        for (; i < length; ++i)
+            crc = crcStep (crc, data[i]);
+
     return crc;
 }
 } // namespace
@@ -55,36 +96,33 @@ uint8_t shapeFromThreeWay (int threeWay) noexcept
 
 void buildCrcTable (uint32_t table[256]) noexcept
 {
-    for (size_t i = 0; i < 256; ++i)
-        table[i] = crcTable[i];
+    for (size_t i = 0; i < crcTableSize; ++i)
+        table[i] = crcEntry (0, (uint32_t) i);
 }
 
 uint32_t crc32Bytes (const uint8_t* data, size_t length) noexcept
 {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < length; ++i)
-        crc = crcStep (crc, data[i]);
-    return crc;
+    return crcSliced<false> (checksumStartValue, data, length);
 }
 
 uint32_t checksumSwappedWords (const uint8_t* data, size_t length)
 {
-    // Reversing in place of a copy gives the same bytes to the CRC and leaves the caller's data untouched.
-    return crcSwappedGroups (0xFFFFFFFFu, data, length);
+    // Each group is read reversed where it lies: the CRC sees the reversed bytes without a copy, and the
+    // caller's data stays untouched.
+    return crcSliced<true> (checksumStartValue, data, length);
+}
+
+uint32_t continueChecksumSwappedWords (uint32_t checksum, const uint8_t* data, size_t length) noexcept
+{
+    return crcSliced<true> (checksum, data, length);
 }
 
 uint32_t patchRecordChecksum (uint8_t* scratch, const uint8_t* record) noexcept
 {
-    constexpr int n = PatchLayout::checksummedBytes;
-    const uint8_t* src = record + PatchLayout::nameOffset;
-    for (int i = 0; i < n; i += 4)
-    {
-        scratch[i] = src[i + 3];
-        scratch[i + 1] = src[i + 2];
-        scratch[i + 2] = src[i + 1];
-        scratch[i + 3] = src[i];
-    }
-    return crc32Bytes (scratch, (size_t) n);
+    // The groups are read reversed in place, so the scratch area is not needed.
+    juce::ignoreUnused (scratch);
+    return crcSliced<true> (checksumStartValue, record + PatchLayout::nameOffset,
+                            (size_t) PatchLayout::checksummedBytes);
 }
 
 bool isValidPatchRecord (const uint8_t* record)

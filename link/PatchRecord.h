@@ -127,17 +127,25 @@ constexpr int sequenceBankSize = SequenceLayout::recordSize * sequencesPerBank; 
 /** The "dpa5" tag of a patch record, as it stands in bytes 0..3. */
 constexpr uint8_t patchRecordTag[4] = { 'd', 'p', 'a', '5' };
 
-/** Plain byte-wise CRC-32/MPEG-2 (poly 0x04C11DB7, init 0xFFFFFFFF, no reflection, no final XOR). */
+/** Plain byte-wise CRC-32/MPEG-2 (poly 0x04C11DB7, init 0xFFFFFFFF, no reflection, no final XOR), the core
+    of the two checksums below. All three fold in eight bytes at a time with compile-time tables. */
 uint32_t crc32Bytes (const uint8_t* data, size_t length) noexcept;
 
-/** Fills a 256-entry table for crc32Bytes. The program's own table is a compile-time constant. */
+/** Fills the 256-entry byte-at-a-time table of crc32Bytes. The program's own tables are compile-time
+    constants. */
 void buildCrcTable (uint32_t table[256]) noexcept;
 
 /** The checksum of records and transfers: CRC-32/MPEG-2 with the bytes of every 4-byte group reversed.
     Only whole groups are read; a trailing partial group is ignored (callers pass multiples of 4). */
 uint32_t checksumSwappedWords (const uint8_t* data, size_t length);
 
-/** Checksum of bytes 8..4095 of a patch record; scratch must hold 4088 bytes. Allocates nothing. */
+/** The same checksum over data given in parts, in order: start from checksumStartValue and pass each part
+    with the value returned for the one before. Every part but the last must be a multiple of 4 bytes. */
+constexpr uint32_t checksumStartValue = 0xFFFFFFFFu;
+uint32_t continueChecksumSwappedWords (uint32_t checksum, const uint8_t* data, size_t length) noexcept;
+
+/** Checksum of bytes 8..4095 of a patch record. Allocates nothing and leaves scratch (4088 bytes)
+    untouched: the groups are read reversed where they lie. */
 uint32_t patchRecordChecksum (uint8_t* scratch, const uint8_t* record) noexcept;
 
 bool isValidPatchRecord (const uint8_t* record);

@@ -50,8 +50,9 @@ public:
     virtual void refreshCurrentPreset() {}
     virtual void pollPresetChanges() {}
     virtual void updateValueLabels() {}
-    /** 4096 bytes: 128 × 64 pixels of 4 bits, one byte each. */
-    virtual void drawScreenshot (const uint8_t* /*screen*/) {}
+    /** A picture of the synthesizer's display: 4096 bytes holding 128 × 64 pixels of 4 bits, two to a
+        byte with the low nibble first, in rows from the top. */
+    virtual void drawScreenshot (const uint8_t* /*screen*/, size_t /*size*/) {}
 
     //==============================================================================
     // Received data for the librarian and the Firmware/Backup/Info pages (message thread). The sizes are

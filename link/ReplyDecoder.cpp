@@ -1,6 +1,5 @@
 #include "ReplyDecoder.h"
 
-#include "MIDITransceiver.h"
 #include "PatchRecord.h"
 #include "SysExCodec.h"
 
@@ -21,10 +20,13 @@ struct ReplyDecoder::ReplyKind
 
     SysExCommand command;
     Action action;
-    size_t dataSize; // decoded bytes before the checksum; anySize for the compressed screenshot
     HandOverKind handOver;
     const char* receivedText;
     bool endsTransfer; // false for the replies the worker asks for on its own, which never start a transfer
+
+    /** The decoded bytes before the checksum: what the hand-over carries, the screen image of a raw
+        screenshot; anySize for the compressed screenshot. */
+    size_t getDataSize() const noexcept;
 };
 
 namespace
@@ -41,33 +43,35 @@ const ReplyDecoder::ReplyKind* ReplyDecoder::findReplyKind (uint8_t command) noe
 {
     using A = ReplyKind::Action;
     static constexpr ReplyKind replyKinds[] = {
-        { SysExCommand::bulkData, A::handOver, MIDITransceiver::wholeMemorySize, HandOverKind::bulk,
-          "Received bulk data", true },
-        { SysExCommand::screenshotRaw, A::rawScreenshot, (size_t) ScreenImage::imageSize, HandOverKind::screenshot,
-          "Received screenshot (uncompressed)", false },
-        { SysExCommand::infoReply, A::handOver, infoBlockSize, HandOverKind::info, "Received Duvra info", true },
-        { SysExCommand::screenshotCompressed, A::compressedScreenshot, anySize, HandOverKind::screenshot,
-          "Received screenshot", false },
-        { SysExCommand::setupData, A::handOver, setupDataSize, HandOverKind::setup, "Received setup data", true },
-        { SysExCommand::patchData, A::patch, (size_t) PatchLayout::recordSize, HandOverKind::patch, "Received patch",
-          true },
-        { SysExCommand::patchBankData, A::patchBank, (size_t) BankLayout::patchBankSize, HandOverKind::patchBank,
-          "Received patch bank", true },
-        { SysExCommand::patternData, A::handOver, (size_t) PatternLayout::recordSize, HandOverKind::pattern,
-          "Received pattern", true },
-        { SysExCommand::patternBankData, A::handOver, (size_t) BankLayout::patternBankSize, HandOverKind::patternBank,
-          "Received pattern bank", true },
-        { SysExCommand::sequenceData, A::handOver, (size_t) SequenceLayout::recordSize, HandOverKind::sequence,
-          "Received sequence", true },
-        { SysExCommand::sequenceBankData, A::handOver, (size_t) BankLayout::sequenceBankSize,
-          HandOverKind::sequenceBank, "Received sequence bank", true },
-        { SysExCommand::statusReply, A::status, StatusReply::size, HandOverKind::status, "Received status", false },
+        { SysExCommand::bulkData, A::handOver, HandOverKind::bulk, "Received bulk data", true },
+        { SysExCommand::screenshotRaw, A::rawScreenshot, HandOverKind::screenshot, "Received screenshot (uncompressed)",
+          false },
+        { SysExCommand::infoReply, A::handOver, HandOverKind::info, "Received Duvra info", true },
+        { SysExCommand::screenshotCompressed, A::compressedScreenshot, HandOverKind::screenshot, "Received screenshot",
+          false },
+        { SysExCommand::setupData, A::handOver, HandOverKind::setup, "Received setup data", true },
+        { SysExCommand::patchData, A::patch, HandOverKind::patch, "Received patch", true },
+        { SysExCommand::patchBankData, A::patchBank, HandOverKind::patchBank, "Received patch bank", true },
+        { SysExCommand::patternData, A::handOver, HandOverKind::pattern, "Received pattern", true },
+        { SysExCommand::patternBankData, A::handOver, HandOverKind::patternBank, "Received pattern bank", true },
+        { SysExCommand::sequenceData, A::handOver, HandOverKind::sequence, "Received sequence", true },
+        { SysExCommand::sequenceBankData, A::handOver, HandOverKind::sequenceBank, "Received sequence bank", true },
+        { SysExCommand::statusReply, A::status, HandOverKind::status, "Received status", false },
     };
 
     for (const auto& kind : replyKinds)
         if ((uint8_t) kind.command == command)
             return &kind;
     return nullptr;
+}
+
+size_t ReplyDecoder::ReplyKind::getDataSize() const noexcept
+{
+    if (action == Action::rawScreenshot)
+        return (size_t) ScreenImage::imageSize;
+    if (action == Action::compressedScreenshot)
+        return anySize;
+    return getHandOverSize (handOver);
 }
 
 //==============================================================================
@@ -78,8 +82,9 @@ ReplyDecoder::Check ReplyDecoder::unpackAndCheck (uint8_t command, uint8_t* byte
         return {};
 
     constexpr auto checksumSize = (size_t) SysExFrame::checksumSize;
-    const bool anyLength = kind->dataSize == anySize;
-    const auto expected = (uint32_t) (anyLength ? checksumSize : kind->dataSize + checksumSize);
+    const auto dataSize = kind->getDataSize();
+    const bool anyLength = dataSize == anySize;
+    const auto expected = (uint32_t) (anyLength ? checksumSize : dataSize + checksumSize);
 
     Check check{ Verdict::wrongLength, 0, expected };
     if (bytes == nullptr || size > std::numeric_limits<uint32_t>::max())
@@ -89,9 +94,9 @@ ReplyDecoder::Check ReplyDecoder::unpackAndCheck (uint8_t command, uint8_t* byte
     if (anyLength ? check.decodedLength < expected : check.decodedLength != expected)
         return check;
 
-    const size_t dataSize = check.decodedLength - checksumSize;
-    const uint32_t stored = readUint32 ((int) dataSize, bytes);
-    const uint32_t computed = dataSize % checksumSize == 0 ? checksumSwappedWords (bytes, dataSize) : 0u;
+    const size_t decodedDataSize = check.decodedLength - checksumSize;
+    const uint32_t stored = readUint32 ((int) decodedDataSize, bytes);
+    const uint32_t computed = decodedDataSize % checksumSize == 0 ? checksumSwappedWords (bytes, decodedDataSize) : 0u;
     check.verdict = stored == computed ? Verdict::good : Verdict::badChecksum;
     return check;
 }
@@ -145,7 +150,7 @@ bool ReplyDecoder::decodeReply (uint8_t command, std::vector<uint8_t>& reply)
 
 void ReplyDecoder::reportWrongLength (const Check& check, const ReplyKind& kind)
 {
-    const bool anyLength = kind.dataSize == anySize;
+    const bool anyLength = kind.getDataSize() == anySize;
     host.showReplyStatus ("Incorrect sysex length: " + juce::String (check.decodedLength) +
                           " Expected: " + (anyLength ? "at least " : "") + juce::String (check.expectedLength));
 }
@@ -227,7 +232,7 @@ HandOverKind ReplyDecoder::actOnCompressedScreenshot (const std::vector<uint8_t>
 
 void ReplyDecoder::checkCurrentPatch (const std::vector<uint8_t>& status)
 {
-    const auto synthPatchCrc = readUint32 ((int) StatusReply::patchChecksumOffset, status.data());
+    const auto synthPatchCrc = readUint32 (SynthDataLayout::statusPatchChecksumOffset, status.data());
 
     if (synthPatchCrc == host.getLastSentPatchCrc() || patchResendCount >= maxPatchResends)
     {

@@ -68,17 +68,6 @@ public:
         row; the status reply after that passes without a resend and the count starts again. */
     static constexpr int32_t maxPatchResends = 5;
 
-    /** The bytes of a status reply, before its checksum. */
-    struct StatusReply
-    {
-        static constexpr size_t patchChecksumOffset = 4;
-        static constexpr size_t firmwareVersionOffset = 8;
-        static constexpr size_t size = 16;
-    };
-
-    static constexpr size_t setupDataSize = 256;
-    static constexpr size_t infoBlockSize = 256;
-
     //==============================================================================
     enum class Verdict
     {

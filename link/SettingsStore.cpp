@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 namespace
 {
@@ -30,6 +31,34 @@ bool parseInteger (const juce::String& text, int& result)
         return false;
     result = (int) value;
     return true;
+}
+
+// Text the framework's XML reader can take without harm. It reads past the end of text that is not UTF-8
+// or that a zero byte ends early; it never returns from a processing instruction ("<?") inside an element
+// followed by text; and it expands the entities a DOCTYPE defines, without limit. The settings files this
+// program writes hold none of these: their one processing instruction is the declaration they start with.
+bool isSafeSettingsText (const juce::File& file)
+{
+    juce::MemoryBlock contents;
+    if (! file.loadFileAsData (contents))
+        return false;
+    const auto size = contents.getSize();
+    if (size == 0)
+        return true;
+
+    const auto* bytes = static_cast<const char*> (contents.getData());
+    if (size > (size_t) std::numeric_limits<int>::max() || std::memchr (bytes, 0, size) != nullptr ||
+        ! juce::CharPointer_UTF8::isValidString (bytes, (int) size))
+        return false;
+
+    const std::string_view text (bytes, size);
+    const auto start = text.find_first_not_of (" \t\r\n\xEF\xBB\xBF");
+    const auto declarationEnd = text.compare (start == std::string_view::npos ? size : start, 5, "<?xml") == 0
+                                    ? text.find ("?>", start)
+                                    : start;
+    const auto rest = declarationEnd == std::string_view::npos ? std::string_view() : text.substr (declarationEnd);
+    return rest.find ("<?") == std::string_view::npos && rest.find ("<!DOCTYPE") == std::string_view::npos &&
+           rest.find ("<!ENTITY") == std::string_view::npos;
 }
 
 // The framework writes bools as "1" and "0" and reads any non-zero number as true.
@@ -80,12 +109,10 @@ SettingsStore::SettingsStore (UserDialogs& dialogsToUse, const juce::File& setti
     options.millisecondsBeforeSaving = 1000;
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     options.processLock = nullptr;
-    properties.setStorageParameters (options);
-    userSettings = properties.getUserSettings();
-    // A key missing from the user's file reads as its default, never from the all-users file.
-    userSettings->setFallbackPropertySet (nullptr);
+    settingsFile = options.getDefaultFile();
+    loadSettings();
 
-    bankFile = userSettings->getFile().getParentDirectory().getChildFile (bankFileName);
+    bankFile = settingsFile.getParentDirectory().getChildFile (bankFileName);
     loadPresetBank();
 }
 
@@ -108,7 +135,56 @@ juce::File SettingsStore::getDefaultSettingsFolder()
 
 juce::File SettingsStore::getSettingsFile() const
 {
-    return userSettings->getFile();
+    return settingsFile;
+}
+
+juce::File SettingsStore::getSettingsBackupFile() const
+{
+    const auto file = getSettingsFile();
+    return file.getSiblingFile (file.getFileName() + settingsBackupSuffix);
+}
+
+void SettingsStore::openSettingsFile()
+{
+    properties.closeFiles();
+    properties.setStorageParameters (options);
+    userSettings = properties.getUserSettings();
+    // A key missing from the user's file reads as its default, never from the all-users file.
+    userSettings->setFallbackPropertySet (nullptr);
+}
+
+void SettingsStore::loadSettings()
+{
+    options.doNotSave = false;
+    options.folderName = settingsFile.getParentDirectory().getFullPathName();
+
+    // A file the framework's XML reader would read past the end of, or never return from, is not handed to
+    // it: this program never writes such a file.
+    const bool isSafe = ! settingsFile.exists() || isSafeSettingsText (settingsFile);
+    if (isSafe)
+    {
+        openSettingsFile();
+        if (userSettings->isValidFile())
+            return;
+    }
+
+    // Left in place, the file the framework could not read would be overwritten with the defaults at the
+    // next save, and whatever the user had in it would be gone.
+    if (settingsFile.moveFileTo (getSettingsBackupFile()))
+    {
+        openSettingsFile();
+        userSettings->save();
+        return;
+    }
+
+    // It cannot be moved: it stays as it is and nothing is written over it. One the reader cannot take safely
+    // is not even read: the settings come from a file that does not exist instead.
+    options.doNotSave = true;
+    if (! isSafe)
+        options.folderName = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                 .getNonexistentChildFile ("DuvraEdit-unread-settings", {}, false)
+                                 .getFullPathName();
+    openSettingsFile();
 }
 
 //==============================================================================

@@ -22,9 +22,11 @@ public:
     static constexpr int numPresets = BankLayout::patchesPerBank;
     static constexpr const char* applicationName = "DuvraEdit";
     static constexpr const char* settingsFileSuffix = ".settings";
+    static constexpr const char* settingsBackupSuffix = ".bak"; // added to the settings file's name
     static constexpr const char* bankFileName = "presetPatches.bpatch";
 
-    /** Loads the settings file and the preset bank from the given folder. Errors go to dialogs. */
+    /** Loads the settings file and the preset bank from the given folder. Errors go to dialogs. A settings
+        file that cannot be read is moved aside (see loadSettings). */
     explicit SettingsStore (UserDialogs& dialogs = UserDialogs::getDefault(),
                             const juce::File& settingsFolder = getDefaultSettingsFolder());
 
@@ -36,6 +38,7 @@ public:
     static juce::File getDefaultSettingsFolder();
 
     juce::File getSettingsFile() const;
+    juce::File getSettingsBackupFile() const;
     juce::File getBankFile() const { return bankFile; }
 
     /** The MIDI side to tell about changed settings; nullptr to stop. Not owned. */
@@ -56,6 +59,13 @@ public:
 
     /** Writes the settings file now if it has unsaved changes. */
     void saveIfNeeded();
+
+    /** Reads the settings file, as the constructor does. A file that cannot be read (no settings file the
+        framework can parse, or one its XML reader cannot take safely) is moved aside to
+        "DuvraEdit.settings.bak" (replacing an older one) and the defaults are written in its place; one
+        that cannot be moved is not written over until the file is read again. Changes not yet saved are
+        written first. Message thread, while no other thread reads or writes settings. */
+    void loadSettings();
 
     //==============================================================================
     const juce::CriticalSection& getPresetLock() const noexcept { return presetLock; }
@@ -119,6 +129,7 @@ private:
     bool copyPreset (const std::vector<uint8_t>& copies, int index, uint8_t* destination) const;
     const SettingDefinition* findValueOfType (SettingId id, SettingType type, juce::String& value) const;
     void setValue (SettingId id, SettingType type, const juce::var& value);
+    void openSettingsFile();
 
     UserDialogs& dialogs;
 
@@ -132,6 +143,7 @@ private:
     std::atomic<SettingsListener*> processor{ nullptr };
     juce::CriticalSection presetLock;
 
+    juce::File settingsFile;
     juce::PropertiesFile::Options options;
     juce::ApplicationProperties properties;
     juce::PropertiesFile* userSettings = nullptr; // owned by properties

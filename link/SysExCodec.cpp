@@ -58,13 +58,25 @@ inline int packGroup (const uint8_t* source, int count, uint8_t* out) noexcept
     return count + 1;
 }
 
-// Whole groups take a straight-line path: a whole-memory backup packs about 450000 of them.
+// Whole groups followed by more bytes of their packet take a word-wide path: a whole-memory backup packs
+// about 450000 of them. The word holds the group's seven bytes and the next one, byte i at bits 8i..8i+7
+// whatever the machine's byte order. Multiplying their high bits, moved down to bit 0 of each byte, by
+// the sum of 2^(62 - 9i) puts byte i's at bit 62 - i, where no other product term lands, so the top byte
+// of the product is the high-bit byte. The eighth byte written is overwritten by the next group's
+// high-bit byte.
 inline int packFullGroup (const uint8_t* s, uint8_t* out) noexcept
 {
-    out[0] = (uint8_t) (((s[0] & 0x80) >> 1) | ((s[1] & 0x80) >> 2) | ((s[2] & 0x80) >> 3) | ((s[3] & 0x80) >> 4) |
-                        ((s[4] & 0x80) >> 5) | ((s[5] & 0x80) >> 6) | ((s[6] & 0x80) >> 7));
-    for (int i = 0; i < SysExFrame::bytesPerGroup; ++i)
-        out[i + 1] = to7Bit (s[i]);
+    uint64_t word;
+    std::memcpy (&word, s, sizeof (word));
+    word = juce::ByteOrder::swapIfBigEndian (word);
+
+    constexpr uint64_t highBitsDown = 0x0001010101010101ull; // bit 0 of bytes 0..6
+    constexpr uint64_t gather =
+        (1ull << 62) | (1ull << 53) | (1ull << 44) | (1ull << 35) | (1ull << 26) | (1ull << 17) | (1ull << 8);
+    out[0] = (uint8_t) ((((word >> 7) & highBitsDown) * gather) >> 56);
+
+    const uint64_t low = juce::ByteOrder::swapIfBigEndian (word & 0x7F7F7F7F7F7F7F7Full);
+    std::memcpy (out + 1, &low, sizeof (low));
     return SysExFrame::bytesPerGroup + 1;
 }
 
@@ -72,7 +84,8 @@ inline int packPacket (const uint8_t* source, int count, uint8_t* out) noexcept
 {
     int pos = 0;
     int groupStart = 0;
-    for (; groupStart + SysExFrame::bytesPerGroup <= count; groupStart += SysExFrame::bytesPerGroup)
+    // The word-wide path reads one byte past its group, so the packet must hold it.
+    for (; groupStart + SysExFrame::bytesPerGroup < count; groupStart += SysExFrame::bytesPerGroup)
         pos += packFullGroup (source + groupStart, out + pos);
     if (groupStart < count)
         pos += packGroup (source + groupStart, count - groupStart, out + pos);
@@ -157,9 +170,11 @@ uint32_t encodeSysExData (uint8_t* out, size_t outCapacity, const uint8_t* data,
     if (out == nullptr || needed > outCapacity || needed > 0xFFFFFFFFu || (data == nullptr && length > 0))
         return 0;
 
-    const uint32_t checksum = (length % 4 == 0) ? checksumSwappedWords (data, length) : 0u;
+    // The checksum is taken packet by packet as the data is packed, so that the two overlap in the
+    // processor; it is complete by the first packet that carries its bytes.
+    const bool checksummed = length % 4 == 0;
+    uint32_t checksum = checksumStartValue;
     uint8_t checksumBytes[SysExFrame::checksumSize];
-    writeUint32 (0, checksumBytes, checksum);
 
     const size_t streamLength = (size_t) length + SysExFrame::checksumSize;
     const size_t perPacket = SysExFrame::sourceBytesPerPacket;
@@ -179,10 +194,19 @@ uint32_t encodeSysExData (uint8_t* out, size_t outCapacity, const uint8_t* data,
         // from the caller's data.
         if (packetStart + count <= length)
         {
+            if (checksummed)
+                checksum = continueChecksumSwappedWords (checksum, data + packetStart, count);
             pos += (size_t) packPacket (data + packetStart, (int) count, out + pos);
         }
         else
         {
+            if (packetStart <= length)
+            {
+                if (checksummed)
+                    checksum = continueChecksumSwappedWords (checksum, data + packetStart, length - packetStart);
+                writeUint32 (0, checksumBytes, checksummed ? checksum : 0u);
+            }
+
             uint8_t packet[SysExFrame::sourceBytesPerPacket];
             for (size_t i = 0; i < count; ++i)
             {

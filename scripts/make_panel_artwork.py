@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Draws the Edit Patch panel's artwork into resources/artwork: for every control group its page-button
 set (normal, mouse-over, pressed; pressed is also the "on" image), for every toggle its set, and the
-twelve section headings. The lettering is DejaVu Sans Bold turned into outlines, so the drawings look the
+twelve section headings, and the page's logo. The lettering is DejaVu Sans Bold turned into outlines, so the drawings look the
 same whatever fonts a machine has. Run it after changing a label; the SVG files are committed.
 
 Needs Debian's fonts-dejavu-core and python3-fonttools.
@@ -65,11 +65,14 @@ TOGGLES = {
     54: ("toggleStrip", "RESTART"), 55: ("toggleStrip", "UNIPOLAR"),
 }
 
-# The section headings in the panel's order, all one size so that all get the same backing box, and how
-# wide their lettering may be: over the main parameters a heading stands between the page buttons of the
-# row above, which hide what is wider.
-HEADINGS = [("OSC 1", 70), ("OSC 2", 70), ("OSC 3", 70), ("MIXER", 70), ("LPF 1", 70), ("HPF", 70),
-            ("LPF 2", 70), ("OUTPUT", 70), ("MODULATION", 101), ("LFOx", 101), ("LFO", 101), ("ENVELOPE", 101)]
+# The section headings in the panel's order, all one size so that all get the same backing box, and the
+# span (left, right) their lettering may take. Over the main parameters a heading stands on the separator
+# under the page buttons of the row above: most sit between two columns of buttons and letter their
+# middle, but "LPF 1" and "LPF 2" are centred on a column whose button would hide centred letters, so
+# theirs stand to the right of it.
+HEADINGS = [("OSC 1", (17.5, 87.5)), ("OSC 2", (17.5, 87.5)), ("OSC 3", (17.5, 87.5)), ("MIXER", (17.5, 87.5)),
+            ("LPF 1", (74, 104)), ("HPF", (17.5, 87.5)), ("LPF 2", (74, 104)), ("OUTPUT", (17.5, 87.5)),
+            ("MODULATION", (2, 103)), ("LFOx", (2, 103)), ("LFO", (2, 103)), ("ENVELOPE", (2, 103))]
 HEADING_SIZE = (105, 13)
 
 
@@ -119,28 +122,63 @@ def svg(width, height, body):
             % (width, height, width, height, "\n".join(body)))
 
 
-def button(letters, shape, label, state, toggle):
-    w, h, radius, cap_one, cap_two = SHAPES[shape]
+def letter_box(shape, toggle):
+    """Where a button's letters go: (x, y, w, h), and the lamp's centre x and radius of a toggle strip."""
+    w, h = SHAPES[shape][:2]
+    pad = h * (0.05 if w == h else 0.14)  # the small square buttons want every pixel for their letters
+    if toggle and shape == "toggleStrip":
+        r = h * 0.17
+        cx = pad + r
+        return (cx + r + pad * 0.6, pad, w - (cx + r + pad * 0.6) - pad, h - 2 * pad), (cx, r)
+    return (pad, pad, w - 2 * pad, h - 2 * pad), None
+
+
+def uniform_caps(letters, labels_by_shape, toggle):
+    """One capital height per shape for its one-line labels: the largest at which the widest of them fits,
+    so that buttons side by side are lettered alike rather than short words looking loud."""
+    caps = {}
+    for shape, labels in labels_by_shape.items():
+        box = letter_box(shape, toggle)[0]
+        one_line = [label for label in labels if "\n" not in label]
+        fitted = [letters.cap * box[2] / letters.width(label) for label in one_line]
+        caps[shape] = min([SHAPES[shape][3]] + fitted)
+    return caps
+
+
+def button(letters, shape, label, state, toggle, cap_one):
+    w, h, radius, _, cap_two = SHAPES[shape]
     fill, edge, ink = STATES[state]
     body = ['<rect x="1.5" y="1.5" width="%g" height="%g" rx="%g" fill="%s" stroke="%s" stroke-width="3"/>'
             % (w - 3, h - 3, radius, fill, edge)]
-    pad = h * (0.09 if w == h else 0.14)  # the small square buttons want every pixel for their letters
-    box = (pad, pad, w - 2 * pad, h - 2 * pad)
-    if toggle and shape == "toggleStrip":
+    box, lamp = letter_box(shape, toggle)
+    if lamp is not None:
         # A lamp at the left: hollow while off, lit while on.
-        r = h * 0.17
-        cx = pad + r
+        cx, r = lamp
         body.append('<circle cx="%g" cy="%g" r="%g" fill="%s" stroke="%s" stroke-width="2.5"/>'
                     % (cx, h / 2, r, "#000000" if state == "On" else fill, edge))
-        box = (cx + r + pad * 0.6, pad, w - (cx + r + pad * 0.6) - pad, h - 2 * pad)
     body.append(letters.block(label, box, cap_one, cap_two, ink))
     return svg(w, h, body)
 
 
-def heading(letters, label, text_width):
+def heading(letters, label, span):
     w, h = HEADING_SIZE
+    left, right = span
     body = ['<rect x="0" y="0" width="%d" height="%d" fill="%s"/>' % (w, h, PANEL),
-            letters.block(label, ((w - text_width) / 2, 1.5, text_width, h - 3), 10, 0, "#141414")]
+            letters.block(label, (left, 1.5, right - left, h - 3), 10, 0, "#141414")]
+    return svg(w, h, body)
+
+
+LOGO_SIZE = (300, 110)
+
+
+def logo(letters):
+    """The wordmark at the page's top left: the synthesizer's name over the program's, on a dark plate."""
+    w, h = LOGO_SIZE
+    body = ['<rect x="2" y="2" width="%d" height="%d" rx="14" fill="#1e1e1e" stroke="#000000" stroke-width="3"/>'
+            % (w - 4, h - 4),
+            letters.block("DUVRA-6", (18, 10, w - 36, 58), 46, 0, HIGHLIGHT),
+            '<rect x="18" y="72" width="%d" height="3" fill="%s"/>' % (w - 36, HIGHLIGHT),
+            letters.block("DuvraEdit", (18, 80, w - 36, 22), 17, 0, "#e8e8e8")]
     return svg(w, h, body)
 
 
@@ -151,14 +189,18 @@ def write(name, text):
 
 def main():
     letters = Lettering(FONT)
-    for group, (shape, label) in GROUPS.items():
-        for state in STATES:
-            write("button%02d%s.svg" % (group, state), button(letters, shape, label, state, False))
-    for group, (shape, label) in TOGGLES.items():
-        for state in STATES:
-            write("toggle%02d%s.svg" % (group, state), button(letters, shape, label, state, True))
-    for index, (label, text_width) in enumerate(HEADINGS, 1):
-        write("heading%02d.svg" % index, heading(letters, label, text_width))
+    for table, prefix, toggle in ((GROUPS, "button", False), (TOGGLES, "toggle", True)):
+        labels_by_shape = {}
+        for shape, label in table.values():
+            labels_by_shape.setdefault(shape, []).append(label)
+        caps = uniform_caps(letters, labels_by_shape, toggle)
+        for group, (shape, label) in table.items():
+            for state in STATES:
+                write("%s%02d%s.svg" % (prefix, group, state),
+                      button(letters, shape, label, state, toggle, caps[shape]))
+    for index, (label, span) in enumerate(HEADINGS, 1):
+        write("heading%02d.svg" % index, heading(letters, label, span))
+    write("duvraLogo.svg", logo(letters))
     return 0
 
 

@@ -5,6 +5,7 @@
 #include "LibraryFile.h"
 #include "LibraryItemKind.h"
 #include "ListEntry.h"
+#include "SynthDataLayout.h"
 
 #include <array>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -31,8 +32,8 @@ public:
     static constexpr float nameEditorFontHeight = 24.0f;
 
     /** The received data saveBulkData takes: the synthesizer's whole memory, or its global setup. */
-    static constexpr int bulkDataSize = 3145728;
-    static constexpr int setupDataSize = 256;
+    static constexpr int bulkDataSize = (int) SynthDataLayout::wholeMemorySize;
+    static constexpr int setupDataSize = (int) SynthDataLayout::setupSize;
 
     /** The owner gives the store, the MIDI processor, the dialogs and the last used folder. */
     PatchPatternSequence (HoldingWindowComponent& owner, juce::LookAndFeel& look);

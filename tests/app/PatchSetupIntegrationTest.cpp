@@ -1,13 +1,9 @@
 #include "CustomTabbedComponent.h"
 #include "HoldingWindowComponent.h"
 #include "MainComponent.h"
-#include "MillisecondClock.h"
 #include "ParameterVocabulary.h"
 #include "PatchSetup.h"
-#include "support/Eventually.h"
-#include "support/InMemoryMidiPorts.h"
-#include "support/ScriptedDialogs.h"
-#include "support/SimulatedDuvra.h"
+#include "support/EditPatchWindowRig.h"
 
 #include <gtest/gtest.h>
 
@@ -55,51 +51,15 @@ juce::String destinationText (int page, int destination)
     return juce::String (list[destination]).toUpperCase();
 }
 
-struct LiveContent
+/** The window content with the synthesizer connected and the start-up exchange over. */
+struct LiveContent : EditPatchWindowRig
 {
-    juce::File root = juce::File::createTempFile ("duvra-mapping");
-    juce::File folder = root.getChildFile ("DuvraEdit");
-    ScriptedDialogs dialogs;
-    InMemoryMidiPorts ports{ &MillisecondClock::getDefault() };
-    SimulatedDuvra synth{ ports };
-    std::unique_ptr<HoldingWindowComponent> content;
+    static bool runUntil (std::function<bool()> condition) { return eventually (std::move (condition)); }
 
-    LiveContent()
-    {
-        folder.createDirectory();
-        {
-            SettingsStore store (dialogs, folder);
-            store.setBoolSetting (SettingId::autoConnectDuvra, true);
-        }
-        content = std::make_unique<HoldingWindowComponent> (dialogs, folder, ports);
-    }
+    Bytes currentPatch() { return activeWorkingPatch(); }
 
-    ~LiveContent()
-    {
-        content.reset();
-        root.deleteRecursively();
-    }
-
-    static bool runUntil (std::function<bool()> condition) { return eventually (std::move (condition), true); }
-
-    Bytes currentPatch()
-    {
-        auto& store = content->getSettings();
-        Bytes record ((size_t) PatchLayout::recordSize);
-        store.copyWorkingPreset (store.getPresetIndex(), record.data());
-        return record;
-    }
-
-    /** The program sends its patch after the synthesizer's first status reply, and is busy sending for a
-        while after: wait until the synthesizer holds it and the paced send has long been due. */
-    bool settle()
-    {
-        if (! runUntil ([&] { return ! synth.getReceived (ReceivedMessage::Kind::transfer).empty(); }) ||
-            ! runUntil ([&] { return synth.getCurrentPatch() == currentPatch(); }))
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20 + 2 * 6000 * 1000 / 33275 + 200);
-        return true;
-    }
+    /** The rig waits out the start-up exchange as it is built. */
+    bool settle() { return ! ::testing::Test::HasFatalFailure(); }
 
     /** A choice in a list as the user makes it. */
     static void choose (juce::ComboBox& combo, int index)

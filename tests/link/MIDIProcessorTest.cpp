@@ -197,8 +197,8 @@ TEST (MIDIProcessor, PostsWithDataTheRequestCannotUseAreRefusedAndLeaveTheMailbo
         b.back() = 0x80;
         return b;
     }();
-    const Bytes nearlyWholeMemory (MIDITransceiver::wholeMemorySize - 1);
-    const Bytes overWholeMemory (MIDITransceiver::wholeMemorySize + 1);
+    const Bytes nearlyWholeMemory (SynthDataLayout::wholeMemorySize - 1);
+    const Bytes overWholeMemory (SynthDataLayout::wholeMemorySize + 1);
 
     const struct
     {
@@ -281,7 +281,7 @@ TEST (MIDIProcessor, WholeMemoryGoesOutInEightChunksWithTheirBlockNumbersAndAGap
     ProcessorRig rig;
     rig.open ({ ProcessorRig::duvraOut });
     auto& p = rig.p();
-    const auto image = patternedData (MIDITransceiver::wholeMemorySize, 7);
+    const auto image = patternedData (SynthDataLayout::wholeMemorySize, 7);
     ASSERT_TRUE (p.postRequest (RequestType::sendBulkData, image.data(), (int32_t) image.size()));
     p.serviceStep();
 
@@ -325,7 +325,7 @@ TEST (MIDIProcessor, AWholeMemorySendRefusedAsBusySendsNoChunkAtAll)
     p.serviceStep();
     const auto before = rig.sent (ProcessorRig::duvraOut).size();
 
-    const Bytes image (MIDITransceiver::wholeMemorySize, 0x42);
+    const Bytes image (SynthDataLayout::wholeMemorySize, 0x42);
     ASSERT_TRUE (p.postRequest (RequestType::sendBulkData, image.data(), (int32_t) image.size()));
     p.serviceStep();
     EXPECT_FALSE (p.isRequestPending()); // consumed, not retried

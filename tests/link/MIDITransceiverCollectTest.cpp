@@ -156,9 +156,41 @@ TEST (MIDITransceiverCollect, NoMoreThanAFewRepliesWaitAndTheOldestIsDroppedFirs
     EXPECT_EQ (*rig.transceiver.completeReceiveBuffer, SynthSysExFramer (55).frameReply (dataOf (2048, 1)));
 }
 
+TEST (MIDITransceiverCollect, AfterAResetTheNextTransferIsCollectedAsByANewTransceiver)
+{
+    const auto patch = SynthSysExFramer (50).frameMessages (SynthSysExFramer::withChecksum (dataOf (4096, 1)));
+    const Bytes foreign{ 0xF0, 0x00, 0x20, 0x33, 0x06, 0x00, 0x00, 55, 'H', 0, 0, 0, 0x01, 0xF7 };
+    const auto pattern = SynthSysExFramer (55).frameMessages (SynthSysExFramer::withChecksum (dataOf (2048, 2)));
+
+    // What a reset must forget: one reply ready, one waiting behind it, the rest of an aborted transfer
+    // still to be dropped, and a message begun.
+    TransceiverRig rig;
+    rig.transceiver.replyReady = false;
+    rig.transceiver.collect (statusReply);
+    rig.transceiver.collect (statusReply);
+    rig.transceiver.collect (joined (pattern, 0, 2));
+    rig.transceiver.collect (foreign);
+    rig.transceiver.collect ({ 0xF0, 0x00, 0x35 });
+
+    rig.transceiver.resetReplyCollection();
+    EXPECT_FALSE (rig.transceiver.replyReady);
+    EXPECT_TRUE (rig.transceiver.completeReceiveBuffer->empty());
+    EXPECT_TRUE (rig.transceiver.collectingReceiveBuffer->empty());
+
+    // The middle messages of a pattern transfer (the command aborted above) are kept, not dropped, and
+    // the patch transfer after them is whole.
+    rig.transceiver.collect (joined (pattern, 2, pattern.size() - 1));
+    EXPECT_EQ (*rig.transceiver.collectingReceiveBuffer, joined (pattern, 2, pattern.size() - 1));
+    rig.transceiver.collect (joined (patch));
+    ASSERT_TRUE (rig.transceiver.replyReady);
+    EXPECT_EQ (rig.transceiver.replyCommand, 50);
+    EXPECT_EQ (*rig.transceiver.completeReceiveBuffer, joined (patch));
+    EXPECT_FALSE (rig.transceiver.takeNextWaitingReply());
+}
+
 TEST (MIDITransceiverCollect, TheWholeMemoryReplyFitsAndAnythingLongerIsAborted)
 {
-    const auto memory = dataOf (MIDITransceiver::wholeMemorySize, 5);
+    const auto memory = dataOf (SynthDataLayout::wholeMemorySize, 5);
     const auto reply = SynthSysExFramer (12).frameMessages (SynthSysExFramer::withChecksum (memory));
     const auto replyBytes = joined (reply);
     EXPECT_EQ (replyBytes.size(), MIDITransceiver::maxCollectedTransferSize);

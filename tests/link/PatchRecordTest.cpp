@@ -1,14 +1,38 @@
 #include "PatchRecord.h"
+#include "support/PatternedBytes.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace
 {
 using Record = std::array<uint8_t, PatchLayout::recordSize>;
+
+// CRC-32/MPEG-2 the slow way, one bit at a time, as the checksum's definition states it.
+uint32_t bitwiseCrc (const std::vector<uint8_t>& fed)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (const auto byte : fed)
+    {
+        crc ^= (uint32_t) byte << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    return crc;
+}
+
+// The bytes of every whole 4-byte group in reverse order; a trailing partial group is left out.
+std::vector<uint8_t> reversedGroups (const uint8_t* data, size_t length)
+{
+    std::vector<uint8_t> fed;
+    for (size_t i = 0; i + 4 <= length; i += 4)
+        fed.insert (fed.end(), { data[i + 3], data[i + 2], data[i + 1], data[i] });
+    return fed;
+}
 
 Record makeStampedRecord (uint32_t version)
 {
@@ -38,6 +62,43 @@ TEST (Checksum, CrcCheckValueAndWordSwap)
     buildCrcTable (table);
     EXPECT_EQ (table[0], 0u);
     EXPECT_EQ (table[1], 0x04C11DB7u);
+}
+
+TEST (Checksum, EveryLengthAndStartGivesTheBitwiseCrc)
+{
+    // Random lengths up to a patch record and starts off any word boundary: the folding eight bytes at a
+    // time must agree with the definition for every tail and every alignment.
+    std::mt19937 random (20240614);
+    std::uniform_int_distribution<size_t> lengths (0, 4096), starts (0, 7);
+    const auto buffer = patternedData (4096 + 8, 11);
+
+    for (int round = 0; round < 400; ++round)
+    {
+        const size_t length = round < 16 ? (size_t) round : lengths (random);
+        const auto* data = buffer.data() + starts (random);
+        SCOPED_TRACE (testing::Message() << "length " << length << ", start " << (data - buffer.data()));
+
+        const auto swappedExpected = bitwiseCrc (reversedGroups (data, length));
+        EXPECT_EQ (crc32Bytes (data, length), bitwiseCrc ({ data, data + length }));
+        EXPECT_EQ (checksumSwappedWords (data, length), swappedExpected);
+
+        // In two parts, the first a whole number of groups.
+        const size_t split = 4 * std::uniform_int_distribution<size_t> (0, length / 4) (random);
+        const auto first = continueChecksumSwappedWords (checksumStartValue, data, split);
+        EXPECT_EQ (continueChecksumSwappedWords (first, data + split, length - split), swappedExpected);
+    }
+}
+
+TEST (Checksum, RecordChecksumIsTheBitwiseCrcOfItsReversedGroups)
+{
+    Record r{};
+    uint8_t scratch[PatchLayout::checksummedBytes];
+    for (uint32_t seed = 1; seed <= 8; ++seed)
+    {
+        fillPatterned (r.data(), r.size(), seed);
+        EXPECT_EQ (patchRecordChecksum (scratch, r.data()),
+                   bitwiseCrc (reversedGroups (r.data() + 8, PatchLayout::checksummedBytes)));
+    }
 }
 
 TEST (Checksum, PartialGroupIsNeverRead)

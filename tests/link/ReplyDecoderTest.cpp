@@ -103,9 +103,9 @@ Bytes validPatch (uint32_t seed)
 
 Bytes statusBlock (uint32_t patchCrc, uint32_t firmwareVersion)
 {
-    auto status = patternedData (ReplyDecoder::StatusReply::size, 7);
-    writeUint32 ((int) ReplyDecoder::StatusReply::patchChecksumOffset, status.data(), patchCrc);
-    writeUint32 ((int) ReplyDecoder::StatusReply::firmwareVersionOffset, status.data(), firmwareVersion);
+    auto status = patternedData (SynthDataLayout::statusSize, 7);
+    writeUint32 (SynthDataLayout::statusPatchChecksumOffset, status.data(), patchCrc);
+    writeUint32 (SynthDataLayout::statusFirmwareVersionOffset, status.data(), firmwareVersion);
     return status;
 }
 
@@ -307,9 +307,8 @@ TEST (ReplyDecoder, AStatusReplyHandsOverTheFirmwareVersion)
 
     EXPECT_EQ (rig.host.lastText(), "Received status");
     EXPECT_EQ (rig.host.take(), HandOverKind::status);
-    ASSERT_EQ (rig.host.handOverData.size(), ReplyDecoder::StatusReply::size);
-    EXPECT_EQ (readUint32 ((int) ReplyDecoder::StatusReply::firmwareVersionOffset, rig.host.handOverData.data()),
-               0x00031234u);
+    ASSERT_EQ (rig.host.handOverData.size(), SynthDataLayout::statusSize);
+    EXPECT_EQ (readUint32 (SynthDataLayout::statusFirmwareVersionOffset, rig.host.handOverData.data()), 0x00031234u);
     EXPECT_EQ (rig.host.resendsPosted, 0); // its patch checksum 0 matches the 0 of nothing sent yet
 }
 

@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstring>
 #include <map>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -259,22 +260,102 @@ TEST_F (SettingsStoreTest, KeysAreReadAndReplacedWithoutRegardToCase)
     EXPECT_EQ (makeStore()->getIntSetting (SettingId::windowWidth), 900);
 }
 
-TEST_F (SettingsStoreTest, BrokenSettingsFilesGiveTheDefaults)
+TEST_F (SettingsStoreTest, AnUnreadableSettingsFileIsKeptAsBackupAndTheDefaultsAreWritten)
 {
-    const std::vector<juce::String> files{
-        "this is not XML at all <<<",
-        "<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"windowWidth\" val=\"1024\"", // cut off
-        "<?xml version=\"1.0\"?><SOMETHINGELSE><VALUE name=\"windowWidth\" val=\"1024\"/></SOMETHINGELSE>",
-        "",
-    };
-    for (const auto& text : files)
+    const auto text = [] (const char* t) { return Bytes (t, t + std::strlen (t)); };
+    const auto joined = [] (std::initializer_list<Bytes> parts)
     {
-        ASSERT_TRUE (settingsFile.replaceWithText (text));
-        auto store = makeStore();
-        EXPECT_EQ (store->getIntSetting (SettingId::windowWidth), 800) << text;
-        EXPECT_TRUE (store->getBoolSetting (SettingId::hideNonDuvra)) << text;
-        EXPECT_EQ (store->getStringSetting (SettingId::bgColour), "dddddd") << text;
+        Bytes all;
+        for (const auto& part : parts)
+            all.insert (all.end(), part.begin(), part.end());
+        return all;
+    };
+    const std::vector<Bytes> files{
+        text ("this is not XML at all <<<"),
+        text ("<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"windowWidth\" val=\"1024\""), // cut off
+        text ("<?xml version=\"1.0\"?><SOMETHINGELSE><VALUE name=\"windowWidth\" val=\"1024\"/></SOMETHINGELSE>"),
+        Bytes{ 0x00, 0xFF, 0x3C, 0x80, 0x0A, 0x00, 0xC3 },
+        {},
+        // Not UTF-8: lead bytes that claim more bytes than follow, which the framework's XML reader would
+        // follow past the end of the file.
+        joined ({ text ("<?x\xCAml versi"), Bytes (60, 0xFF), text ("on=\"1.0\"?><PROPERTIES>\xF8") }),
+        // A processing instruction inside an element, followed by text: the reader would never return.
+        text ("<?xml version=\"1.0\"?>\n<PROPERTIES>\n  <?x?> x\n  <VALUE name=\"windowWidth\" val=\"1024\"/>\n"
+              "</PROPERTIES>\n"),
+        // Entities defined in a DOCTYPE, which the reader would expand without limit.
+        text ("<?xml version=\"1.0\"?>\n<!DOCTYPE PROPERTIES [<!ENTITY a \"aaaaaaaa\">]>\n<PROPERTIES>\n"
+              "  <VALUE name=\"windowWidth\" val=\"&a;\"/>\n</PROPERTIES>\n"),
+    };
+    const auto backupFile = folder.getChildFile ("DuvraEdit.settings.bak");
+
+    for (size_t i = 0; i < files.size(); ++i)
+    {
+        SCOPED_TRACE ("file " + std::to_string (i));
+        ASSERT_TRUE (backupFile.replaceWithText ("an older backup"));
+        ASSERT_TRUE (settingsFile.deleteFile() && settingsFile.create().wasOk());
+        ASSERT_TRUE (files[i].empty() || settingsFile.replaceWithData (files[i].data(), files[i].size()));
+
+        {
+            auto store = makeStore();
+            EXPECT_EQ (store->getSettingsBackupFile(), backupFile);
+            EXPECT_EQ (store->getIntSetting (SettingId::windowWidth), 800);
+            EXPECT_TRUE (store->getBoolSetting (SettingId::hideNonDuvra));
+            EXPECT_EQ (store->getStringSetting (SettingId::bgColour), "dddddd");
+        }
+
+        EXPECT_EQ (fileBytes (backupFile), files[i]);
+        const auto written = juce::parseXML (settingsFile);
+        ASSERT_NE (written, nullptr);
+        EXPECT_TRUE (written->hasTagName ("PROPERTIES"));
+
+        // The next start reads the defaults written and keeps the backup as it is.
+        EXPECT_EQ (makeStore()->getIntSetting (SettingId::windowWidth), 800);
+        EXPECT_EQ (fileBytes (backupFile), files[i]);
     }
+}
+
+TEST_F (SettingsStoreTest, LoadingAgainReadsTheFileAsItIsNow)
+{
+    writeSettings ("<VALUE name=\"windowWidth\" val=\"1024\"/>");
+    auto store = makeStore();
+
+    writeSettings ("<VALUE name=\"windowWidth\" val=\"640\"/>");
+    store->loadSettings();
+    EXPECT_EQ (store->getIntSetting (SettingId::windowWidth), 640);
+
+    ASSERT_TRUE (settingsFile.replaceWithText ("garbage"));
+    store->loadSettings();
+    EXPECT_EQ (store->getIntSetting (SettingId::windowWidth), 800);
+    EXPECT_EQ (folder.getChildFile ("DuvraEdit.settings.bak").loadFileAsString(), "garbage");
+}
+
+TEST_F (SettingsStoreTest, AReadableSettingsFileIsNotBackedUp)
+{
+    writeSettings ("<VALUE name=\"windowWidth\" val=\"1024\"/>");
+    EXPECT_EQ (makeStore()->getIntSetting (SettingId::windowWidth), 1024);
+    EXPECT_FALSE (folder.getChildFile ("DuvraEdit.settings.bak").exists());
+}
+
+TEST_F (SettingsStoreTest, AnUnreadableSettingsFileThatCannotBeMovedAsideIsNeverOverwritten)
+{
+    // A folder with something in it stands where the backup would go.
+    const auto backupInTheWay = folder.getChildFile ("DuvraEdit.settings.bak");
+    ASSERT_TRUE (backupInTheWay.getChildFile ("keep").create().wasOk());
+    const Bytes garbage{ 'n', 'o', 't', 0x00, 0xFE, '<' };
+    ASSERT_TRUE (settingsFile.replaceWithData (garbage.data(), garbage.size()));
+
+    {
+        auto store = makeStore();
+        EXPECT_EQ (store->getSettingsFile(), settingsFile);
+        EXPECT_EQ (store->getBankFile(), bankFile);
+        EXPECT_EQ (store->getIntSetting (SettingId::windowWidth), 800);
+        store->setIntSetting (SettingId::windowWidth, 1000);
+        EXPECT_EQ (store->getIntSetting (SettingId::windowWidth), 1000);
+        store->saveIfNeeded();
+    }
+
+    EXPECT_EQ (fileBytes (settingsFile), garbage);
+    EXPECT_TRUE (backupInTheWay.getChildFile ("keep").existsAsFile());
 }
 
 TEST_F (SettingsStoreTest, ValuesOfTheWrongTypeReadAsDefaults)

@@ -39,7 +39,7 @@ public:
     void refreshCurrentPreset() override { add ("refreshCurrentPreset"); }
     void pollPresetChanges() override { add ("pollPresetChanges"); }
     void updateValueLabels() override { add ("updateValueLabels"); }
-    void drawScreenshot (const uint8_t* screen) override { add ("drawScreenshot", {}, 0, screen, 4096); }
+    void drawScreenshot (const uint8_t* screen, size_t size) override { add ("drawScreenshot", {}, 0, screen, size); }
 
     void receivePatch (const uint8_t* d) override { add ("receivePatch", {}, 0, d, 4096); }
     void receivePatchBank (const uint8_t* d) override { add ("receivePatchBank", {}, 0, d, 204800); }

@@ -24,6 +24,7 @@ public:
     using MIDITransceiver::replyCommand;
     using MIDITransceiver::replyReady;
     using MIDITransceiver::requestData;
+    using MIDITransceiver::resetReplyCollection;
     using MIDITransceiver::sysExInActivity;
     using MIDITransceiver::sysExOutActivity;
     using MIDITransceiver::takeNextWaitingReply;
