@@ -2,6 +2,7 @@
 
 #include "HoldingWindowComponent.h"
 #include "InfoText.h"
+#include "SynthDataLayout.h"
 
 #include <algorithm>
 #include <limits>
@@ -37,15 +38,15 @@ constexpr Firmware::FileKind bulkFile{ "Load bulk data",
                                        "Please choose the bulk data file... (*.dat)",
                                        "Duvra bulk data file",
                                        "*.dat",
-                                       (juce::int64) MIDITransceiver::wholeMemorySize,
-                                       (juce::int64) MIDITransceiver::wholeMemorySize,
+                                       (juce::int64) SynthDataLayout::wholeMemorySize,
+                                       (juce::int64) SynthDataLayout::wholeMemorySize,
                                        RequestType::sendBulkData };
 constexpr Firmware::FileKind setupFile{ "Load setup data",
                                         "Please choose the setup data file... (*.setup)",
                                         "Duvra setup data file",
                                         "*.setup",
-                                        (juce::int64) MIDIProcessor::setupDataSize,
-                                        (juce::int64) MIDIProcessor::setupDataSize,
+                                        (juce::int64) SynthDataLayout::setupSize,
+                                        (juce::int64) SynthDataLayout::setupSize,
                                         RequestType::sendSetupData };
 
 juce::String makeAboutText()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SynthDataLayout.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <juce_core/juce_core.h>
@@ -9,7 +11,7 @@
     printable UTF-8 shows as "?". */
 namespace InfoText
 {
-constexpr size_t blockSize = 256;
+constexpr size_t blockSize = SynthDataLayout::infoBlockSize;
 
 /** Where the advice to update sends the user for new firmware. */
 constexpr const char* firmwareDownloadAddress = "https://duvra.example/firmware";

@@ -1,4 +1,5 @@
 #include "MIDIProcessor.h"
+#include "SynthDataLayout.h"
 #include "support/InMemoryMidiPorts.h"
 #include "support/ManualClock.h"
 #include "support/PatternedBytes.h"
@@ -42,7 +43,7 @@ void plannedSendingTime (benchmark::State& state, Transfer transfer)
     RequestType request;
     if (transfer == Transfer::restore)
     {
-        data = patternedData (MIDITransceiver::wholeMemorySize);
+        data = patternedData (SynthDataLayout::wholeMemorySize);
         request = RequestType::sendBulkData;
     }
     else
