@@ -407,7 +407,11 @@ void MIDIProcessor::drainParameterQueue()
     for (int offset = 0; offset + recordSize <= taken; offset += recordSize)
     {
         const auto change = ParameterChange::fromBytes (parameterScratch.data() + offset);
-        sendNrpn (change);
+
+        // A change the busy rule kept from the synthesizer is still made here, so the two patches part:
+        // forgetting the checksum of the patch last sent makes the next status reply bring this one over.
+        if (sendNrpn (change))
+            lastSentPatchCrc = 0;
         applyParameterChange (change);
     }
     applyingLocalChanges = false;

@@ -233,3 +233,22 @@ TEST (MIDIProcessorIntegration, StartsAndStopsAHundredTimesWhileTheSynthesizerTa
     }
     EXPECT_TRUE (rig.synth.waitUntilIdle());
 }
+
+TEST (MIDIProcessorIntegration, AParameterChangeThatABusyLinkKeptFromTheSynthesizerReachesItWithTheNextPatchResend)
+{
+    LiveRig rig (TabIndex::settings); // the synthesizer holds the program's patch
+
+    // A pattern bank keeps the link busy for over a second at the default send rate.
+    const auto bank = rig.synth.getPatternBank (1);
+    Bytes encoded (getEncodedSysExSize (bank.size()));
+    encoded.resize (encodeSysExData (encoded.data(), encoded.size(), bank.data(), (uint32_t) bank.size(),
+                                     SysExCommand::patternBankData, { 1, 0, 0 }, SysExFrame::duvraModelId, 1));
+    ASSERT_GT (rig.processor->sendSysExData (encoded.data(), (uint32_t) encoded.size(), 0), 0u);
+
+    ASSERT_TRUE (rig.processor->postRequest (RequestType::queueParameterChange, ParameterChange{ 2, 1, 90, 3 }));
+    ASSERT_TRUE (LiveRig::eventually ([&] { return rig.hasShown ("Already busy sending!", PortKind::duvraOut); }));
+    EXPECT_TRUE (rig.synth.getReceived (Kind::parameterChange).empty());
+    ASSERT_NE (rig.synth.getCurrentPatch(), rig.activeWorkingPatch());
+
+    EXPECT_TRUE (LiveRig::eventually ([&] { return rig.synth.getCurrentPatch() == rig.activeWorkingPatch(); }));
+}
