@@ -21,6 +21,8 @@ void DuvraEditApplication::shutdown()
 
 void DuvraEditApplication::systemRequestedQuit()
 {
+    if (mainWindow != nullptr && ! mainWindow->mayClose())
+        return;
     quit();
 }
 
@@ -45,6 +47,12 @@ DuvraEditApplication::MainWindow::MainWindow (const juce::String& name) :
 }
 
 DuvraEditApplication::MainWindow::~MainWindow() = default;
+
+bool DuvraEditApplication::MainWindow::mayClose()
+{
+    auto* content = dynamic_cast<HoldingWindowComponent*> (getContentComponent());
+    return content == nullptr || content->confirmClose();
+}
 
 void DuvraEditApplication::MainWindow::closeButtonPressed()
 {

@@ -27,6 +27,9 @@ public:
 
         void closeButtonPressed() override;
 
+        /** Whether the program may quit now: the content asks first while firmware is still going out. */
+        bool mayClose();
+
     private:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
     };

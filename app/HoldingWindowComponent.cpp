@@ -117,7 +117,7 @@ HoldingWindowComponent::HoldingWindowComponent (UserDialogs& dialogsToUse, const
     patchSetup = std::make_unique<PatchSetup> (*this, feel);
     mainComponent = std::make_unique<MainComponent> (*this, feel);
     librarian = std::make_unique<PatchPatternSequence> (*this, feel);
-    firmware = std::make_unique<Firmware>();
+    firmware = std::make_unique<Firmware> (*this, feel);
 
     // Whether tips are shown is decided once, at start-up.
     if (settings->getBoolSetting (SettingId::toolTips))
@@ -253,6 +253,22 @@ juce::File HoldingWindowComponent::getDialogFolder() const
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 }
 
+bool HoldingWindowComponent::confirmClose()
+{
+    if (askingToClose)
+        return false; // the question is still open
+
+    if (midiProcessor == nullptr || ! midiProcessor->isFirmwareGoingOut())
+        return true;
+
+    const juce::ScopedValueSetter<bool> asking (askingToClose, true);
+    return dialogs.askOkCancel ("Warning",
+                                "A firmware update is still being sent to the Duvra.\n"
+                                "Closing DuvraEdit now cuts it off and can leave the Duvra unusable.\n"
+                                "Close anyway?",
+                                "Continue", "Cancel");
+}
+
 MIDIConnection* HoldingWindowComponent::getMidiConnection() noexcept
 {
     return midiProcessor.get();
@@ -332,6 +348,18 @@ void HoldingWindowComponent::deviceListsChanged()
 {
     if (midiComms != nullptr)
         midiComms->repaint();
+}
+
+void HoldingWindowComponent::showInfo (const uint8_t* infoBlock)
+{
+    if (firmware != nullptr)
+        firmware->showInfo (infoBlock);
+}
+
+void HoldingWindowComponent::setSynthFirmwareVersion (uint32_t version)
+{
+    if (firmware != nullptr)
+        firmware->setSynthFirmwareVersion (version);
 }
 
 void HoldingWindowComponent::refreshCurrentPreset()

@@ -71,6 +71,11 @@ public:
         screenStyle is a ScreenColourStyle value; any other draws as yellow. */
     void applyColours (juce::Colour colour, int screenStyle);
 
+    /** Message thread: whether the window may close now. While a firmware update is still going out to the
+        synthesizer it asks first, as closing would cut the update off and can leave the synthesizer
+        unusable. */
+    bool confirmClose();
+
     /** The folder where the file dialogs open; setting it also stores it. */
     juce::String getDefaultPath() const { return defaultPath; }
     void setDefaultPath (const juce::String& path);
@@ -124,6 +129,8 @@ public:
     void pulseSysExOutLight() override { pulse (Light::sysExOut); }
     void pulseSysExInLight() override { pulse (Light::sysExIn); }
     void deviceListsChanged() override;
+    void showInfo (const uint8_t* infoBlock) override;
+    void setSynthFirmwareVersion (uint32_t version) override;
 
     // The Edit Patch page's hooks, passed on once the page exists.
     void refreshCurrentPreset() override;
@@ -190,6 +197,7 @@ private:
     juce::Colour backgroundColour;
     ScreenColours screenColours = screenColoursFor (0);
     juce::String defaultPath;
+    bool askingToClose = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HoldingWindowComponent)
 };

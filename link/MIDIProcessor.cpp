@@ -576,7 +576,8 @@ void MIDIProcessor::sendWholeMemory()
     std::vector<uint8_t> encoded (getEncodedSysExSize (bulkChunkSize));
     uint32_t nextOffset = 0;
 
-    for (int chunk = 0; chunk < bulkChunks; ++chunk)
+    // A worker asked to exit plans no more chunks: the program is closing, and its outputs go with it.
+    for (int chunk = 0; chunk < bulkChunks && ! threadShouldExit(); ++chunk)
     {
         const int firstBlock = bulkBlocksPerChunk * chunk;
         const SysExArguments arguments{ (uint8_t) (firstBlock / 128), (uint8_t) (firstBlock % 128),

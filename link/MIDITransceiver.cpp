@@ -9,6 +9,7 @@ constexpr const char* busyText = "Already busy sending!";
 constexpr const char* noDuvraText = "No Duvra device available.";
 constexpr const char* noDawText = "No DAW devices available";
 constexpr const char* tooSlowText = "Send rate too slow for this transfer: choose a faster one";
+constexpr const char* outputLostText = "Rest of transfer dropped: Duvra output closed";
 constexpr const char* thruText = "Sent MIDI Thru data";
 constexpr const char* sysExPassThroughText = "SysEx pass through";
 constexpr const char* sysExFromDawText = "SysEx from DAW";
@@ -245,6 +246,16 @@ bool MIDITransceiver::sendPaced (const uint8_t* data, size_t length, uint32_t st
         return false;
     }
 
+    // What went before this part went with a synthesizer output now closed: a synthesizer plugged in again
+    // must not get the rest of a transfer whose start it never saw.
+    if (startOffset == 0)
+        lossesAtTransferStart = duvraOutputLosses;
+    else if (lossesAtTransferStart != duvraOutputLosses)
+    {
+        setStatusLine (PortKind::duvraOut, outputLostText);
+        return false;
+    }
+
     const auto queue = [&] (MidiOutputPort& output)
     {
         output.startBackgroundThread();
@@ -254,9 +265,17 @@ bool MIDITransceiver::sendPaced (const uint8_t* data, size_t length, uint32_t st
 
     reportOutputs (false, forEachOpenOutput (false, queue), Activity::none, statusText);
 
-    shortSendsBusy.extend (now, (uint32_t) lastDueMs);
-    transferBusy.extend (now, (uint32_t) lastDueMs);
-    reportOutputs (true, forEachOpenOutput (true, queue), Activity::sysExOut, statusText);
+    // Only what reaches a synthesizer keeps it busy: the rest of a transfer planned after its last output
+    // was closed must not refuse the synthesizer plugged in again for minutes.
+    const int duvraOutputs = forEachOpenOutput (true, queue);
+    if (duvraOutputs > 0)
+    {
+        shortSendsBusy.extend (now, (uint32_t) lastDueMs);
+        transferBusy.extend (now, (uint32_t) lastDueMs);
+        if (startOffset == 0)
+            latestTransferIsFirmware = slowdown == firmwareSlowdown; // only firmware goes at the full rate
+    }
+    reportOutputs (true, duvraOutputs, Activity::sysExOut, statusText);
     return true;
 }
 
@@ -371,6 +390,12 @@ bool MIDITransceiver::sendFirmware()
     }
 
     return sendPaced (blocks.data(), blocks.size(), 0, firmwareSlowdown, firmwareText);
+}
+
+bool MIDITransceiver::isFirmwareGoingOut() const
+{
+    const juce::ScopedLock sl (sendLock);
+    return latestTransferIsFirmware && transferBusy.isActiveAt (clock.getMillisecondCounter());
 }
 
 //==============================================================================
@@ -559,6 +584,7 @@ void MIDITransceiver::lastDuvraOutputClosed()
     const auto now = clock.getMillisecondCounter();
     shortSendsBusy.end (now);
     transferBusy.end (now);
+    ++duvraOutputLosses;
 }
 
 //==============================================================================

@@ -109,13 +109,18 @@ public:
         sent because the synthesizer was busy or the rate was too slow. */
     bool sendFirmware();
 
+    /** Any thread: true while the blocks of the latest firmware update are still planned to go out, until
+        the planned start of its last block. Closing the outputs meanwhile would cut the update off. */
+    bool isFirmwareGoingOut() const;
+
     //==============================================================================
     // Worker or message thread.
 
     /** Sends encoded SysEx messages (each F0 .. F7) paced at half the send rate. startOffset is 0 for a
         new transfer, which the busy rule may refuse; a later part of the same transfer passes the value
-        returned for the part before it (plus any gap) and is never refused as busy. Returns startOffset
-        plus the bytes queued, or 0 when nothing was sent: busy, too slow a rate, data of
+        returned for the part before it (plus any gap) and is never refused as busy, but is dropped once
+        every synthesizer output has been closed since the transfer began. Returns startOffset plus the
+        bytes queued, or 0 when nothing was sent: busy, synthesizer gone, too slow a rate, data of
         maxSysExDataLength bytes or more, or data that is not whole SysEx messages. */
     uint32_t sendSysExData (const uint8_t* data, uint32_t length, uint32_t startOffset);
 
@@ -277,6 +282,9 @@ private:
     juce::CriticalSection sendLock;
     BusyWindow shortSendsBusy; // refuses new sends; a DAW NRPN ends it
     BusyWindow transferBusy;   // until the last paced message is due; refuses new paced transfers
+    bool latestTransferIsFirmware = false;
+    uint32_t duvraOutputLosses = 0;     // times the last synthesizer output was closed
+    uint32_t lossesAtTransferStart = 0; // duvraOutputLosses when the latest transfer began
 
     std::array<uint8_t, 3> nrpnSentCache{ noCachedValue, noCachedValue, noCachedValue };
     uint32_t nrpnCacheResetTime = 0;

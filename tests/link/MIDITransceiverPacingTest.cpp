@@ -234,6 +234,37 @@ TEST (MIDITransceiverPacing, ClosingTheLastSynthesizerOutputEndsTheBusyTimeOfATr
     EXPECT_EQ (rig.transceiver.sendPatch (0, record), 5394u);
 }
 
+TEST (MIDITransceiverPacing, TheRestOfATransferWhoseSynthesizerOutputClosedIsDroppedAndKeepsNothingBusy)
+{
+    // As a whole-memory restore whose cable is pulled, and plugged in again, while the worker still plans
+    // its later chunks.
+    const auto part = joined ({ sysExMessage (100, 1), sysExMessage (100, 2) });
+    for (const bool openedAgain : { false, true })
+    {
+        TransceiverRig rig;
+        ASSERT_EQ (rig.transceiver.sendSysExData (part.data(), 200, 0), 200u);
+        rig.transceiver.closeDevice (false, true, 0);
+        if (openedAgain)
+            rig.transceiver.openDevice (false, true, 0);
+        rig.ports.clearSent();
+
+        EXPECT_EQ (rig.transceiver.sendSysExData (part.data(), 200, 10200), 0u) << openedAgain;
+        EXPECT_EQ (rig.line (PortKind::duvraOut), "Rest of transfer dropped: Duvra output closed");
+        EXPECT_TRUE (rig.sent (TransceiverRig::duvraOut).empty()) << openedAgain;
+
+        // The next transfer is not refused for the time the dropped rest would have taken.
+        rig.transceiver.openDevice (false, true, 0);
+        EXPECT_EQ (rig.transceiver.sendSysExData (part.data(), 200, 0), 200u) << openedAgain;
+        EXPECT_EQ (rig.transceiver.sendSysExData (part.data(), 200, 10200), 10400u) << openedAgain;
+    }
+
+    // A transfer that reaches no synthesizer at all keeps none busy.
+    TransceiverRig rig (1000, false);
+    ASSERT_EQ (rig.transceiver.sendSysExData (part.data(), 200, 0), 200u);
+    rig.transceiver.openDevice (false, true, 0);
+    EXPECT_FALSE (rig.transceiver.sendCommand (SysExCommand::patchRequest, 0));
+}
+
 TEST (MIDITransceiverPacing, BackToBackTransfersFollowEachOtherWhole)
 {
     TransceiverRig rig;
@@ -360,6 +391,49 @@ TEST (MIDITransceiverPacing, FirmwareTooLongForFiveMinutesIsPlannedPastThemWitho
     EXPECT_TRUE (rig.transceiver.sendCommand (SysExCommand::statusRequest, 0));
     rig.clock.set (lastDue);
     EXPECT_FALSE (rig.transceiver.sendCommand (SysExCommand::statusRequest, 0));
+}
+
+TEST (MIDITransceiverPacing, AFirmwareUpdateIsGoingOutUntilTheStartOfItsLastBlock)
+{
+    // 200 bytes: blocks of 77 (F0, 8 header bytes, 00 00 00, 64 bytes, F7), 74, 74 and 18 bytes on the wire;
+    // the last is due 20 + 77 + 74 + 74 ms after the call.
+    constexpr uint32_t lastDue = 1000 + 20 + 77 + 74 + 74;
+    uint8_t record[PatchLayout::recordSize];
+    fillPatchRecord (record);
+
+    const struct
+    {
+        const char* what;
+        uint32_t askedAt;
+        bool closeTheSynthesizerOutput, going;
+    } cases[] = {
+        { "right after the call", 1000, false, true },
+        { "just before its last block", lastDue - 1, false, true },
+        { "at its last block", lastDue, false, false },
+        { "with the synthesizer output closed", 1000, true, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        TransceiverRig rig;
+        EXPECT_FALSE (rig.transceiver.isFirmwareGoingOut()) << c.what;
+        rig.transceiver.requestData.assign (200, 0x11);
+        ASSERT_TRUE (rig.transceiver.sendFirmware());
+        ASSERT_EQ ((uint32_t) rig.sent (TransceiverRig::duvraOut).back().dueMs, lastDue);
+
+        if (c.closeTheSynthesizerOutput)
+            rig.transceiver.closeDevice (false, true, 0);
+        rig.clock.set (c.askedAt);
+        EXPECT_EQ (rig.transceiver.isFirmwareGoingOut(), c.going) << c.what;
+    }
+
+    // Any other transfer is no firmware update, even while it keeps the link busy.
+    TransceiverRig rig;
+    ASSERT_EQ (rig.transceiver.sendPatch (0, record), 5394u);
+    EXPECT_FALSE (rig.transceiver.isFirmwareGoingOut());
+    rig.transceiver.requestData.assign (200, 0x11);
+    EXPECT_FALSE (rig.transceiver.sendFirmware()) << "refused as busy";
+    EXPECT_FALSE (rig.transceiver.isFirmwareGoingOut());
 }
 
 TEST (MIDITransceiverPacing, BusyTimeSurvivesTheMillisecondCounterWrap)

@@ -20,18 +20,19 @@ public:
     std::deque<bool> okAnswers;         // askOkCancel answers in order; true when empty
     std::deque<juce::File> fileAnswers; // chooser answers in order; cancelled when empty
 
-    /** Runs while a chooser is open, as the program's timer may run during a modal dialog. */
-    std::function<void()> whileChoosing;
+    /** Runs while each box or chooser is shown, after it was recorded: what happens meanwhile, as the
+        program's timer may run during a modal dialog (a status request posted, a bank handed over). */
+    std::function<void (const Shown&)> whileShown;
 
     void showWarning (const juce::String& title, const juce::String& message, const juce::String&) override
     {
-        shown.push_back ({ "warning", title, message });
+        record ({ "warning", title, message });
     }
 
     bool askOkCancel (const juce::String& title, const juce::String& message, const juce::String&,
                       const juce::String&) override
     {
-        shown.push_back ({ "okCancel", title, message });
+        record ({ "okCancel", title, message });
         if (okAnswers.empty())
             return true;
         const bool answer = okAnswers.front();
@@ -41,21 +42,24 @@ public:
 
     juce::File chooseFileToOpen (const FileRequest& request) override
     {
-        shown.push_back ({ "open", request.title, request.instructions, request });
-        if (whileChoosing)
-            whileChoosing();
+        record ({ "open", request.title, request.instructions, request });
         return nextFile();
     }
 
     juce::File chooseFileToSave (const FileRequest& request) override
     {
-        shown.push_back ({ "save", request.title, request.instructions, request });
-        if (whileChoosing)
-            whileChoosing();
+        record ({ "save", request.title, request.instructions, request });
         return nextFile();
     }
 
 private:
+    void record (Shown box)
+    {
+        shown.push_back (std::move (box));
+        if (whileShown)
+            whileShown (shown.back());
+    }
+
     juce::File nextFile()
     {
         if (fileAnswers.empty())

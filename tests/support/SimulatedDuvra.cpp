@@ -118,6 +118,27 @@ void SimulatedDuvra::unplug()
     ports.unplugOutput (outputPortName);
 }
 
+void SimulatedDuvra::unplugAfterReceiving (int sysExMessages)
+{
+    messagesBeforeUnplug = std::max (0, sysExMessages);
+}
+
+void SimulatedDuvra::pullCableIfDue (const Bytes& message)
+{
+    if (message.empty() || message[0] != SysExFrame::start || messagesBeforeUnplug.load() <= 0 ||
+        --messagesBeforeUnplug > 0)
+        return;
+
+    unplug();
+
+    // The in-memory ports hand over a paced transfer whole; on a cable the rest was still to come.
+    const std::lock_guard<std::mutex> guard (inbox->lock);
+    auto& items = inbox->items;
+    items.erase (std::remove_if (items.begin(), items.end(),
+                                 [] (const Inbox::Item& item) { return item.kind == Inbox::Item::Kind::fromProgram; }),
+                 items.end());
+}
+
 void SimulatedDuvra::setFeedRate (double bytesPerSecond)
 {
     feedRate = std::max (0.0, bytesPerSecond);
@@ -345,6 +366,7 @@ void SimulatedDuvra::run()
         {
             case Inbox::Item::Kind::fromProgram:
                 handleFromProgram (item.bytes);
+                pullCableIfDue (item.bytes);
                 break;
             case Inbox::Item::Kind::toProgram:
                 feedDeadline = std::chrono::steady_clock::now();

@@ -105,6 +105,10 @@ public:
     /** While silent, everything is received and applied but nothing is answered. */
     void setSilent (bool shouldBeSilent);
 
+    /** The cable is pulled once that many more SysEx messages from the program have been read: both ports
+        are unplugged, and what the program had queued behind those messages is lost with it. */
+    void unplugAfterReceiving (int sysExMessages);
+
     //==============================================================================
     /** Waits until everything sent so far has been handled and its replies fed. */
     bool waitUntilIdle (int timeoutMs = defaultTimeoutMs);
@@ -199,6 +203,7 @@ private:
     void sendOwnTransfer (const Bytes& item);
     int deliver (const std::vector<Bytes>& messages);
     void record (Received message);
+    void pullCableIfDue (const Bytes& message);
 
     InMemoryMidiPorts& ports;
     const juce::String inputPortName, outputPortName;
@@ -207,6 +212,7 @@ private:
     std::atomic<bool> readerResetPending{ false }; // set by unplug, taken by the worker before it reads on
     std::atomic<double> feedRate{ defaultFeedRate };
     std::atomic<int> listeningChannel{ omni };
+    std::atomic<int> messagesBeforeUnplug{ 0 }; // 0: stays plugged
 
     // The worker's own: the reader, the NRPN parts and the pacing clock.
     SynthSysExReader reader;

@@ -544,7 +544,7 @@ TEST (PatchPatternSequence, SavingWritesTheItemsAsTheyWereAtThePress)
     rig.show (Kind::patterns, true);
 
     // The processor's timer hands a bank over while the modal chooser is open.
-    rig.dialogs.whileChoosing = [&] { rig.receiveBank (Kind::patterns, later); };
+    rig.dialogs.whileShown = [&] (const ScriptedDialogs::Shown&) { rig.receiveBank (Kind::patterns, later); };
     const auto file = rig.files.getChildFile ("press.bpatt");
     rig.dialogs.fileAnswers.push_back (file);
     rig.click ("saveButton");
