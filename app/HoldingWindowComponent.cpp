@@ -219,6 +219,11 @@ void HoldingWindowComponent::applyColours (juce::Colour colour, int screenStyle)
                           (int) juce::ToggleButton::tickColourId, (int) juce::ToggleButton::tickDisabledColourId })
         feel.setColour (id, textColour);
 
+    // A bar slider's value stands over both its filled part and the page behind its empty part: a mid
+    // tone between the page and the text keeps it legible on both.
+    feel.setColour (juce::Slider::textBoxTextColourId, textColour);
+    feel.setColour (juce::Slider::trackColourId, colour.interpolatedWith (textColour, 0.35f));
+
     if (tabs != nullptr)
         for (int i = 0; i < tabs->getNumTabs(); ++i)
             tabs->setTabBackgroundColour (i, colour);

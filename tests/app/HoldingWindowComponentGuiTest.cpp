@@ -17,6 +17,7 @@
 #include <map>
 #include <optional>
 #include <stdexcept>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -401,6 +402,16 @@ TEST (HoldingWindowComponent, StoredColoursReachTheLookTheTabsTheSettingsPageAnd
         for (int i = 0; i < content.getTabs()->getNumTabs(); ++i)
             EXPECT_EQ (content.getTabs()->getTabBackgroundColour (i).getARGB(), c.theme) << i;
         EXPECT_EQ (&content.getTabs()->getLookAndFeel(), &look);
+
+        // The controller bars' values stand over the page and the bar alike: text colour, and a bar a
+        // third of the way from the page's colour to it.
+        EXPECT_EQ (look.findColour (juce::Slider::textBoxTextColourId).getARGB(), c.text);
+        const auto bar = look.findColour (juce::Slider::trackColourId);
+        const auto theme = juce::Colour (c.theme), text = juce::Colour (c.text);
+        for (const auto [channel, from, to] : { std::tuple{ bar.getRed(), theme.getRed(), text.getRed() },
+                                                std::tuple{ bar.getGreen(), theme.getGreen(), text.getGreen() },
+                                                std::tuple{ bar.getBlue(), theme.getBlue(), text.getBlue() } })
+            EXPECT_NEAR (channel, from + 0.35 * (to - from), 2.0);
         EXPECT_EQ (content.getMidiComms()->getLineColour().getARGB(), c.text);
         EXPECT_EQ (content.getScreenColours().foreground, c.foreground);
         EXPECT_EQ (content.getScreenColours().background, c.background);
