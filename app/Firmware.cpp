@@ -1,5 +1,6 @@
 #include "Firmware.h"
 
+#include "FileReading.h"
 #include "HoldingWindowComponent.h"
 #include "InfoText.h"
 #include "SynthDataLayout.h"
@@ -166,6 +167,12 @@ void Firmware::loadAndSend (const FileKind& kind)
     if (file == juce::File())
         return;
 
+    if (! FileReading::isRegularFile (file))
+    {
+        dialogs.showWarning (errorTitle, FileReading::readErrorText);
+        return;
+    }
+
     const auto size = file.getSize();
     if (size < kind.minSize || size > kind.maxSize)
     {
@@ -178,7 +185,7 @@ void Firmware::loadAndSend (const FileKind& kind)
     juce::MemoryBlock data;
     if (! readCheckedFile (file, size, data))
     {
-        dialogs.showWarning (errorTitle, "Problem reading file");
+        dialogs.showWarning (errorTitle, FileReading::readErrorText);
         return;
     }
 

@@ -80,13 +80,24 @@ juce::String describeDoubts (const Type& type, const Check& check)
 
     juce::StringArray lines;
     lines.add ("Some rows of this " + juce::String (type.titleWord) + " file may be damaged:");
+    const auto one = [] (const juce::Array<int>& rows) { return rows.size() == 1; };
     if (! check.foreignRows.isEmpty())
-        lines.add (LibraryKinds::describeRows (check.foreignRows) + " hold no " + word + " and will be empty.");
+        lines.add (LibraryKinds::describeRows (check.foreignRows) +
+                   (one (check.foreignRows) ? " holds no " : " hold no ") + word + " and will be empty.");
     if (! check.badChecksumRows.isEmpty())
-        lines.add (LibraryKinds::describeRows (check.badChecksumRows) + " do not match their checksums.");
+        lines.add (LibraryKinds::describeRows (check.badChecksumRows) +
+                   (one (check.badChecksumRows) ? " does not match its checksum." : " do not match their checksums."));
     lines.add ({});
     lines.add ("Load the file anyway?");
     return lines.joinIntoString ("\n");
+}
+
+juce::String describeNothingToSave (const Type& type, int row)
+{
+    const auto& layout = LibraryKinds::layoutOf (type.kind);
+    if (type.bank)
+        return "The " + juce::String (type.titleWord) + " is empty: there are no " + layout.plural + " to save.";
+    return "Row " + LibraryKinds::describeRows ({ row }) + " is empty: there is no " + layout.word + " to save.";
 }
 
 void load (const Type& type, const uint8_t* bytes, uint8_t* destination) noexcept

@@ -43,6 +43,10 @@ Check check (const Type& type, const uint8_t* bytes, size_t size);
 /** The question a doubtful file asks: which rows will be empty and which fail their checksum. */
 juce::String describeDoubts (const Type& type, const Check& check);
 
+/** Why nothing is saved when the file would hold no item of its kind (check says noItemOfKind): the
+    single row or the whole bank is empty. */
+juce::String describeNothingToSave (const Type& type, int row);
+
 /** Copies a checked file (type.size bytes) into the destination: a bank's records in row order, or the
     single record. Rows not of the kind come out as zeros, patches upgraded to the current format, every
     other record as it was. */

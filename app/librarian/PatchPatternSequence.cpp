@@ -1,6 +1,7 @@
 #include "PatchPatternSequence.h"
 
 #include "FactoryBanks.h"
+#include "FileReading.h"
 #include "FileReplacer.h"
 #include "HoldingWindowComponent.h"
 #include "MIDIProcessor.h"
@@ -84,7 +85,6 @@ constexpr const char* loadSaveLabelTexts[] = { "Patches to load/save", "Patterns
 
 constexpr const char* saveInstructions = "Please choose the filename and location...";
 constexpr const char* loadInstructions = "Please choose the file that you want to load...";
-constexpr const char* readErrorText = "Problem reading file";
 
 /** What saveBulkData offers to save. */
 struct BulkFile
@@ -514,6 +514,14 @@ void PatchPatternSequence::saveFile (const LibraryFile::Type& type, const juce::
     // Replies may land while the dialog is open: what is written is what the user saw at the press.
     LibraryFile::save (type, banks[(size_t) type.kind].data(), currentRow, fileBuffer.data());
 
+    // A file without one item of its kind is one that loading refuses: such a file is never written.
+    if (LibraryFile::check (type, fileBuffer.data(), (size_t) type.size).verdict ==
+        LibraryFile::Check::Verdict::noItemOfKind)
+    {
+        owner.getDialogs().showWarning ("Warning", LibraryFile::describeNothingToSave (type, currentRow));
+        return;
+    }
+
     const auto file = chooseFileToSave ("Save " + juce::String (type.titleWord), saveInstructions, fileName,
                                         type.extension, type.description);
     if (file == juce::File())
@@ -537,6 +545,11 @@ void PatchPatternSequence::loadFile (const LibraryFile::Type& type, const juce::
     const auto file = dialogs.chooseFileToOpen (request);
     if (file == juce::File())
         return;
+    if (! FileReading::isRegularFile (file))
+    {
+        dialogs.showWarning (FileReplacer::errorTitle, FileReading::readErrorText);
+        return;
+    }
     owner.setDefaultPath (file.getParentDirectory().getFullPathName());
 
     // Read whole and checked before anything changes; one byte more than the type's size is asked for,
@@ -544,7 +557,7 @@ void PatchPatternSequence::loadFile (const LibraryFile::Type& type, const juce::
     const auto bytesRead = readFile (file, fileBuffer.data(), (size_t) type.size + 1);
     if (bytesRead < 0)
     {
-        dialogs.showWarning (FileReplacer::errorTitle, readErrorText);
+        dialogs.showWarning (FileReplacer::errorTitle, FileReading::readErrorText);
         return;
     }
 

@@ -1,4 +1,5 @@
 #include "support/FirmwarePageRig.h"
+#include "support/UnwrittenPipe.h"
 
 #include <gtest/gtest.h>
 
@@ -327,6 +328,35 @@ TEST (Firmware, ChoosersStartAtHomeWhenTheRememberedFolderIsNoFolderAndCancellin
         EXPECT_FALSE (rig.processor().isRequestPending());
         EXPECT_EQ (rig.content().getDefaultPath(), remembered);
     }
+}
+
+TEST (Firmware, OnlyARegularFileIsOpenedAndAPipeOrAFolderIsRefusedAtOnce)
+{
+    FirmwarePageRig rig (false);
+    const UnwrittenPipe pipe (rig.files.getChildFile ("pipe"));
+    ASSERT_TRUE (pipe.isMade());
+    const auto folder = rig.files.getChildFile ("folder.dbin");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    const auto remembered = rig.rig->root.getFullPathName();
+    rig.content().setDefaultPath (remembered);
+
+    for (const auto* id : fileButtons)
+        for (const auto& chosen : { pipe.getFile(), folder })
+        {
+            SCOPED_TRACE (juce::String (id) + ", " + chosen.getFileName());
+            rig.dialogs().shown.clear();
+            rig.dialogs().fileAnswers.push_back (chosen);
+            rig.press (id);
+
+            const auto& shown = rig.dialogs().shown;
+            ASSERT_EQ (shown.size(), 2u);
+            EXPECT_EQ (shown[1].kind, "warning");
+            EXPECT_EQ (shown[1].title, "Error");
+            EXPECT_EQ (shown[1].message, "Problem reading file");
+            EXPECT_FALSE (rig.processor().isRequestPending());
+            EXPECT_EQ (rig.content().getDefaultPath(), remembered);
+        }
+    EXPECT_FALSE (pipe.wasOpened());
 }
 
 TEST (Firmware, FirmwareDataAndRefusedPostsAreToldApart)

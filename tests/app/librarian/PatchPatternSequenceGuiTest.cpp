@@ -2,11 +2,7 @@
 
 #include "FactoryBanks.h"
 #include "support/ScopedFileSizeLimit.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <thread>
-#include <unistd.h>
+#include "support/UnwrittenPipe.h"
 
 // The librarian page inside the real window content: its lists, modes, files, factory banks and the
 // copies between its list and the presets. Files go through the scripted dialogs into a folder of the
@@ -331,22 +327,6 @@ TEST (PatchPatternSequence, AFileOfTheWrongSizeOrOneThatCannotBeReadChangesNothi
     rig.show (Kind::patterns, true);
     const auto good = makeBank (Kind::patterns, 50);
 
-    // A pipe whose writer gives up after 100 bytes: the read comes out short whatever the file system
-    // says of its size.
-    const auto pipe = rig.files.getChildFile ("cut.bpatt");
-    ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
-    std::thread writer (
-        [path = pipe.getFullPathName()]
-        {
-            const int fd = ::open (path.toRawUTF8(), O_WRONLY); // waits for the page to open it
-            const std::vector<char> bytes (100, 1);
-            if (fd >= 0)
-            {
-                [[maybe_unused]] const auto written = ::write (fd, bytes.data(), bytes.size());
-                ::close (fd);
-            }
-        });
-
     const struct
     {
         const char* what;
@@ -367,7 +347,6 @@ TEST (PatchPatternSequence, AFileOfTheWrongSizeOrOneThatCannotBeReadChangesNothi
           "Pattern bank file size error" },
         { "empty", rig.files.getChildFile ("empty.bpatt"), [&] (const juce::File& f) { writeBytes (f, {}); },
           "Pattern bank file size error" },
-        { "read cut short", pipe, {}, "Pattern bank file size error" },
         { "a folder", rig.files.getChildFile ("folder.bpatt"), [] (const juce::File& f) { f.createDirectory(); },
           "Problem reading file" },
     };
@@ -387,10 +366,37 @@ TEST (PatchPatternSequence, AFileOfTheWrongSizeOrOneThatCannotBeReadChangesNothi
         EXPECT_EQ (rig.bank (Kind::patterns), before);
         EXPECT_EQ (rig.loadSaveList().getRowText (0), expectedRow (0, "pattern 1       "));
     }
-    // Should the page never have opened the pipe, this lets the writer go.
-    const int fd = ::open (pipe.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK);
-    writer.join();
-    ::close (fd);
+}
+
+TEST (PatchPatternSequence, ANamedPipeIsRefusedBeforeItIsOpenedForEveryFileType)
+{
+    LibrarianRig rig;
+    const UnwrittenPipe pipe (rig.files.getChildFile ("pipe"));
+    ASSERT_TRUE (pipe.isMade());
+    const auto remembered = rig.files.getFullPathName() + "/remembered";
+    rig.content->setDefaultPath (remembered);
+
+    uint32_t seed = 300;
+    for (const auto kind : allKinds)
+        for (const bool bank : { false, true })
+        {
+            SCOPED_TRACE (extensionOf (kind, bank));
+            const auto before = makeBank (kind, seed += 10);
+            rig.receiveBank (kind, before);
+            rig.show (kind, bank);
+
+            rig.dialogs.shown.clear();
+            rig.dialogs.fileAnswers.push_back (pipe.getFile());
+            rig.click ("loadButton");
+
+            ASSERT_EQ (rig.dialogs.shown.size(), 2u);
+            EXPECT_EQ (rig.dialogs.shown[1].kind, "warning");
+            EXPECT_EQ (rig.dialogs.shown[1].title, "Error");
+            EXPECT_EQ (rig.dialogs.shown[1].message, "Problem reading file");
+            EXPECT_EQ (rig.bank (kind), before);
+            EXPECT_EQ (rig.content->getDefaultPath(), remembered);
+        }
+    EXPECT_FALSE (pipe.wasOpened());
 }
 
 TEST (PatchPatternSequence, FilesOfTheWrongKindAreRefusedAndDoubtfulOnesAskFirst)
@@ -398,9 +404,10 @@ TEST (PatchPatternSequence, FilesOfTheWrongKindAreRefusedAndDoubtfulOnesAskFirst
     const auto patternBank = makeBank (Kind::patterns, 60);
     auto foreignRow = patternBank;
     std::fill (foreignRow.begin() + 2048 * 3, foreignRow.begin() + 2048 * 4, (uint8_t) 0x5A); // row [04]
-    auto badChecksums = patternBank;
-    badChecksums[2048 * 5 + 100] ^= 1; // row [06]
-    badChecksums[2048 * 6 + 4] ^= 1;   // row [07]
+    auto oneBadChecksum = patternBank;
+    oneBadChecksum[2048 * 5 + 100] ^= 1; // row [06]
+    auto badChecksums = oneBadChecksum;
+    badChecksums[2048 * 6 + 4] ^= 1; // row [07]
     auto badSingle = make (Kind::sequences, "Broken", 61);
     badSingle[3000] ^= 0x80;
 
@@ -444,13 +451,24 @@ TEST (PatchPatternSequence, FilesOfTheWrongKindAreRefusedAndDoubtfulOnesAskFirst
           }(),
           "warning",
           { "Sequence bank file content error" } },
-        { "a foreign row", Kind::patterns, true, foreignRow, "okCancel", { "[04] hold no pattern" } },
+        { "a foreign row",
+          Kind::patterns,
+          true,
+          foreignRow,
+          "okCancel",
+          { "[04] holds no pattern and will be empty." } },
+        { "one row with a wrong checksum",
+          Kind::patterns,
+          true,
+          oneBadChecksum,
+          "okCancel",
+          { "[06] does not match its checksum." } },
         { "two rows with wrong checksums",
           Kind::patterns,
           true,
           badChecksums,
           "okCancel",
-          { "[06]-[07] do not match their checksums" } },
+          { "[06]-[07] do not match their checksums." } },
         { "a single item with a wrong checksum",
           Kind::sequences,
           false,
@@ -535,6 +553,57 @@ TEST (PatchPatternSequence, AFailedSaveKeepsTheOldFileAndLeavesNoTemporaryFile)
     EXPECT_EQ (rig.files.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 2);
 }
 
+TEST (PatchPatternSequence, AFileThatWouldHoldNoItemIsNotWrittenAndTheUserIsToldWhy)
+{
+    const struct
+    {
+        const char* what;
+        Kind kind;
+        bool bank;
+        std::initializer_list<int> emptyRows;
+        const char* warning; // nullptr: saved
+    } cases[] = {
+        { "an empty single row", Kind::patterns, false, { 3 }, "Row [04] is empty: there is no pattern to save." },
+        { "an empty single patch", Kind::patches, false, { 3 }, "Row [04] is empty: there is no patch to save." },
+        { "a bank of empty rows",
+          Kind::sequences,
+          true,
+          { 0, 1, 2, 3, 4, 5, 6, 7 },
+          "The sequence bank is empty: there are no sequences to save." },
+        { "a bank holding one patch", Kind::patches, true, {}, nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        LibrarianRig rig;
+        auto records = makeBank (c.kind, 120, c.emptyRows);
+        if (c.warning == nullptr) // every patch row but [50] empty
+            std::fill (records.begin(), records.end() - 4096, (uint8_t) 0);
+        rig.receiveBank (c.kind, records);
+        rig.show (c.kind, c.bank);
+        rig.chooseRow (3);
+
+        const auto file = rig.files.getChildFile (juce::String ("saved") + extensionOf (c.kind, c.bank));
+        rig.dialogs.fileAnswers.push_back (file);
+        rig.click ("saveButton");
+
+        ASSERT_EQ (rig.dialogs.shown.size(), 1u);
+        if (c.warning == nullptr)
+        {
+            EXPECT_EQ (rig.dialogs.shown[0].kind, "save");
+            EXPECT_EQ (file.getSize(), 204800);
+            EXPECT_EQ (fileBytes (file), records);
+            continue;
+        }
+        EXPECT_EQ (rig.dialogs.shown[0].kind, "warning");
+        EXPECT_EQ (rig.dialogs.shown[0].title, "Warning");
+        EXPECT_EQ (rig.dialogs.shown[0].message, c.warning);
+        EXPECT_EQ (rig.files.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
+        EXPECT_EQ (rig.bank (c.kind), records);
+    }
+}
+
 TEST (PatchPatternSequence, SavingWritesTheItemsAsTheyWereAtThePress)
 {
     LibrarianRig rig;
@@ -582,8 +651,8 @@ TEST (PatchPatternSequence, TheChooserProposesALegalNameInTheLastUsedFolderOrThe
             LibrarianRig rig;
             const auto folder = c.storedFolder == "<files>" ? rig.files.getFullPathName() : c.storedFolder;
             rig.content->setDefaultPath (folder);
-            if (c.recordName.isNotEmpty())
-                rig.content->receivePatch (make (Kind::patches, c.recordName, 5).data());
+            // A row that holds a patch, named or not: a file of empty rows is never saved.
+            rig.content->receivePatch (make (Kind::patches, c.recordName, 5).data());
             rig.show (Kind::patches, c.bank);
             rig.destinations().setSelectedItemIndex (c.destination, juce::dontSendNotification);
 
