@@ -75,6 +75,16 @@ struct SendRig : EditPatchWindowRig
         runTicks (4);
     }
 
+    /** Selects a main parameter's page and turns its knob to the value, which the value display shows; the
+        change the knob sent is taken. */
+    void showValue (int controlId, int value)
+    {
+        selectPage (controlId);
+        turn (controlId, value);
+        takeChanges (1);
+        page().updateValueLabels();
+    }
+
     void toggle (int controlId, bool on)
     {
         control (controlId).getToggleButton()->setToggleState (on, juce::sendNotification);
@@ -250,10 +260,7 @@ TEST (EditPatchSends, DoubleClickResetReadsTheStoredPresetAtTheEgInUse)
 TEST (EditPatchSends, OnlyAVerticalWheelOverTheValueStepsIt)
 {
     SendRig rig;
-    rig.selectPage (2);
-    rig.turn (2, 100);
-    rig.takeChanges (1);
-    rig.page().updateValueLabels();
+    rig.showValue (2, 100);
 
     auto& label = rig.page().getValueLabel();
     const auto on = EditorRig::mouseEventOn (label);
@@ -294,10 +301,7 @@ TEST (EditPatchSends, TypedValueIsSentOnReturnAndOtherTextRestoresTheLabel)
 TEST (EditPatchSends, ValueEditorOpensWithTheNumberThatReturnTakes)
 {
     SendRig rig;
-    rig.selectPage (2);
-    rig.turn (2, 100);
-    rig.takeChanges (1);
-    rig.page().updateValueLabels();
+    rig.showValue (2, 100);
     auto& label = rig.page().getValueLabel();
 
     auto* editor = openValueEditor (rig.page());
@@ -319,10 +323,7 @@ TEST (EditPatchSends, ValueEditorOpensWithTheNumberThatReturnTakes)
 TEST (EditPatchSends, ValueEditorClosedWithoutAChangeSendsNothingAndShowsTheValueText)
 {
     SendRig rig;
-    rig.selectPage (2);
-    rig.turn (2, 100);
-    rig.takeChanges (1);
-    rig.page().updateValueLabels();
+    rig.showValue (2, 100);
     auto& label = rig.page().getValueLabel();
     const auto shown = label.getText();
 
