@@ -229,6 +229,7 @@ MainComponent::MainComponent (PatchEditorHost& editorHost, juce::LookAndFeel& lo
 
     // The tooltip promises typed entry: a double click opens the label for a number, Return takes it.
     valueLabel.setEditable (false, true, false);
+    valueLabel.onEditorShow = [this] { valueEditorShown(); };
     valueLabel.onTextChange = [this] { typedValueEntered(); };
 
     auto logo = PanelImage::decodeOr (BinaryData::duvraLogo_svg, (size_t) BinaryData::duvraLogo_svgSize, "Image N/A!");
@@ -1079,11 +1080,38 @@ void MainComponent::mouseWheelMove (const juce::MouseEvent& event, const juce::M
     stepActive (wheel.deltaY > 0.0f ? 1 : -1);
 }
 
+void MainComponent::valueEditorShown()
+{
+    auto* editor = valueLabel.getCurrentTextEditor();
+    if (editor == nullptr || activeDescriptor == nullptr)
+        return;
+
+    // The typed text stands on the page as the label's own text does, so it takes the look's colour for
+    // the page's texts; a selection is marked as what is on, whatever the page's colour.
+    const auto text = valueLabel.findColour (juce::Label::textColourId);
+    editor->setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
+    editor->setColour (juce::TextEditor::highlightColourId, juce::Colour (highlightColour));
+    editor->setColour (juce::TextEditor::highlightedTextColourId, juce::Colour (CustomLook::onTextColour));
+    editor->setColour (juce::TextEditor::outlineColourId, text);
+    editor->setColour (juce::TextEditor::focusedOutlineColourId, text);
+    editor->setColour (juce::CaretComponent::caretColourId, text);
+
+    // Where the value's text stood.
+    editor->setJustification (valueLabel.getJustificationType());
+
+    // Return takes a number, not the value's text: the editor opens with the number it would take.
+    valueEntryStart = juce::String (activeDescriptor->getValue());
+    editor->setText (valueEntryStart, false);
+    editor->applyColourToAllText (text);
+    editor->selectAll();
+}
+
 void MainComponent::typedValueEntered()
 {
     const auto text = valueLabel.getText().trim();
     const auto digits = text.startsWithChar ('-') ? text.substring (1) : text;
-    if (activeDescriptor != nullptr && digits.isNotEmpty() && digits.length() <= 10 &&
+    // The number left as it opened is no entry: focus lost on it sends nothing.
+    if (activeDescriptor != nullptr && text != valueEntryStart && digits.isNotEmpty() && digits.length() <= 10 &&
         digits.containsOnly ("0123456789"))
     {
         const auto typed = juce::jlimit ((int64_t) INT32_MIN, (int64_t) INT32_MAX, (int64_t) text.getLargeIntValue());

@@ -182,6 +182,7 @@ private:
     void showActivePresetRow();
     void drawLastScreen();
     void stepActive (int32_t step);
+    void valueEditorShown();
     void typedValueEntered();
     void queueChannelMessage (uint8_t status, int data1, int data2);
 
@@ -197,6 +198,7 @@ private:
     ParameterDescriptor* activeDescriptor = nullptr;
     int selectedMainControl = 0;
     juce::Label nameLabel, rawValueLabel, valueLabel;
+    juce::String valueEntryStart; // what the value's editor opened with
     juce::TextButton sendButton, requestButton;
     std::array<uint8_t, 5> egFlagsCache{};
     juce::Image screenImage;

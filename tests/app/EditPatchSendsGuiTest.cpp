@@ -2,8 +2,13 @@
 #include "ResponseCurves.h"
 #include "support/EditPatchWindowRig.h"
 #include "support/EditorRig.h"
+#include "support/Snapshot.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
 
 // What the Edit Patch page sends and shows, through the whole window content with its worker and timer on
 // the simulated synthesizer: every control readdressed to the page, its LFO and its EG; the panel set from
@@ -13,6 +18,20 @@ namespace
 {
 using Change = std::array<int, 3>;
 constexpr int offset = 8192; // added to every value that is not raw
+
+/** Opens the value's editor as a double click does. */
+juce::TextEditor* openValueEditor (MainComponent& page)
+{
+    page.getValueLabel().showEditor();
+    return page.getValueLabel().getCurrentTextEditor();
+}
+
+/** Types into the open editor. Off the screen no label has the keyboard focus, and a label without it takes
+    each change at once, as when the focus went elsewhere: the text goes in without telling the label. */
+void type (juce::TextEditor& editor, const juce::String& text)
+{
+    editor.setText (text, false);
+}
 
 struct SendRig : EditPatchWindowRig
 {
@@ -56,6 +75,16 @@ struct SendRig : EditPatchWindowRig
         runTicks (4);
     }
 
+    /** Selects a main parameter's page and turns its knob to the value, which the value display shows; the
+        change the knob sent is taken. */
+    void showValue (int controlId, int value)
+    {
+        selectPage (controlId);
+        turn (controlId, value);
+        takeChanges (1);
+        page().updateValueLabels();
+    }
+
     void toggle (int controlId, bool on)
     {
         control (controlId).getToggleButton()->setToggleState (on, juce::sendNotification);
@@ -65,6 +94,49 @@ struct SendRig : EditPatchWindowRig
         together, before a status reply can start a patch send that would keep them out. */
     void press (const juce::String& caption) { page().buttonClicked (&button (caption)); }
 };
+
+/** WCAG relative luminance of an opaque colour. */
+double luminance (juce::Colour c)
+{
+    const auto linear = [] (juce::uint8 v)
+    {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow ((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear (c.getRed()) + 0.7152 * linear (c.getGreen()) + 0.0722 * linear (c.getBlue());
+}
+
+double contrastRatio (juce::Colour a, juce::Colour b)
+{
+    const auto la = luminance (a), lb = luminance (b);
+    return (std::max (la, lb) + 0.05) / (std::min (la, lb) + 0.05);
+}
+
+struct TextOnGround
+{
+    juce::Colour text, ground;
+    int textPixels; // how many show the text's colour: the solid middles of the strokes
+};
+
+/** A picture of a line of text: the ground is its most frequent colour, the text the colour that stands
+    farthest from it. */
+TextOnGround textOnGround (const juce::Image& picture)
+{
+    std::map<juce::uint32, int> counts;
+    for (int y = 0; y < picture.getHeight(); ++y)
+        for (int x = 0; x < picture.getWidth(); ++x)
+            ++counts[picture.getPixelAt (x, y).getARGB()];
+    if (counts.empty())
+        return {};
+
+    const auto ground = juce::Colour (
+        std::max_element (counts.begin(), counts.end(), [] (auto& a, auto& b) { return a.second < b.second; })->first);
+    TextOnGround seen{ ground, ground, 0 };
+    for (const auto& [argb, n] : counts)
+        if (contrastRatio (juce::Colour (argb), ground) > contrastRatio (seen.text, ground))
+            seen = { juce::Colour (argb), ground, n };
+    return seen;
+}
 } // namespace
 
 TEST (EditPatchSends, LfoxGroupsFollowTheChosenGlobalLfo)
@@ -188,10 +260,7 @@ TEST (EditPatchSends, DoubleClickResetReadsTheStoredPresetAtTheEgInUse)
 TEST (EditPatchSends, OnlyAVerticalWheelOverTheValueStepsIt)
 {
     SendRig rig;
-    rig.selectPage (2);
-    rig.turn (2, 100);
-    rig.takeChanges (1);
-    rig.page().updateValueLabels();
+    rig.showValue (2, 100);
 
     auto& label = rig.page().getValueLabel();
     const auto on = EditorRig::mouseEventOn (label);
@@ -227,6 +296,109 @@ TEST (EditPatchSends, TypedValueIsSentOnReturnAndOtherTextRestoresTheLabel)
     EXPECT_EQ (rig.takeChanges (1), (std::vector<Change>{ { 2, 1, offset + 2000 } }));
     EXPECT_EQ (rig.control (2).getMainSlider()->getValue(), 2000.0);
     EXPECT_NE (label.getText(), "2000");
+}
+
+TEST (EditPatchSends, ValueEditorOpensWithTheNumberThatReturnTakes)
+{
+    SendRig rig;
+    rig.showValue (2, 100);
+    auto& label = rig.page().getValueLabel();
+
+    auto* editor = openValueEditor (rig.page());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getText(), "100");
+    EXPECT_EQ (editor->getText(), rig.page().getRawValueLabel().getText());
+    EXPECT_EQ (editor->getHighlightedRegion(), juce::Range<int> (0, 3));
+
+    // What is shown, edited: a digit added at its end.
+    type (*editor, editor->getText() + "7");
+    editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    SendRig::runTicks (1);
+    EXPECT_EQ (rig.takeChanges (1), (std::vector<Change>{ { 2, 1, offset + 1007 } }));
+    EXPECT_EQ (rig.page().getActiveDescriptor()->getValue(), 1007);
+    EXPECT_EQ (label.getText(), rig.page().getActiveDescriptor()->getValueText());
+    EXPECT_NE (label.getText(), "1007");
+}
+
+TEST (EditPatchSends, ValueEditorClosedWithoutAChangeSendsNothingAndShowsTheValueText)
+{
+    SendRig rig;
+    rig.showValue (2, 100);
+    auto& label = rig.page().getValueLabel();
+    const auto shown = label.getText();
+
+    const struct
+    {
+        const char* typed; // nullptr: the number as it opened
+        bool escape;       // else a click elsewhere
+        int sent;          // -1: nothing
+    } cases[] = { { nullptr, true, -1 }, { "55", true, -1 }, { nullptr, false, -1 }, { "55", false, 55 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.typed != nullptr ? c.typed : "as opened") +
+                      (c.escape ? ", Escape" : ", elsewhere"));
+        auto* editor = openValueEditor (rig.page());
+        ASSERT_NE (editor, nullptr);
+        if (c.typed != nullptr)
+            type (*editor, c.typed);
+        if (c.escape)
+            editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+        else
+            static_cast<juce::Component&> (label).inputAttemptWhenModal();
+        SendRig::runTicks (1);
+
+        EXPECT_FALSE (label.isBeingEdited());
+        if (c.sent < 0)
+        {
+            EXPECT_TRUE (rig.takeChanges().empty());
+            EXPECT_EQ (label.getText(), shown);
+        }
+        else
+        {
+            EXPECT_EQ (rig.takeChanges (1), (std::vector<Change>{ { 2, 1, offset + c.sent } }));
+            EXPECT_EQ (label.getText(), rig.page().getActiveDescriptor()->getValueText());
+        }
+    }
+}
+
+TEST (EditPatchSends, TypedValueReadsAgainstWhatLiesBehindItInEitherTheme)
+{
+    for (const char* bgColour : { "dddddd", "ff102030" })
+    {
+        EditPatchWindowRig rig (false,
+                                [&] (SettingsStore& store) { store.setStringSetting (SettingId::bgColour, bgColour); });
+        auto& label = rig.page().getValueLabel();
+
+        for (const auto size : { juce::Point<int> (1280, 736), juce::Point<int> (2560, 1400) })
+        {
+            rig.content->setSize (size.x, size.y);
+            auto* editor = openValueEditor (rig.page());
+            ASSERT_NE (editor, nullptr);
+
+            // As it opens the number is selected; then the user's digits take its place.
+            for (const char* typed : { (const char*) nullptr, "-440" })
+            {
+                const auto where = juce::String (bgColour) + "-" + juce::String (size.x) + "x" + juce::String (size.y) +
+                                   (typed != nullptr ? "-typed" : "-opened");
+                SCOPED_TRACE (where);
+                if (typed != nullptr)
+                    type (*editor, typed);
+
+                const auto text = editor->getTextBounds ({ 0, editor->getTotalNumChars() }).getBounds();
+                EXPECT_TRUE (editor->getLocalBounds().contains (text)) << text.toString();
+                const auto shot = rig.content->createComponentSnapshot (rig.content->getLocalArea (editor, text));
+                keepSnapshot (rig.content->createComponentSnapshot (rig.content->getLocalBounds()),
+                              "valueEntry-" + where);
+
+                const auto seen = textOnGround (shot);
+                EXPECT_GE (contrastRatio (seen.text, seen.ground), 4.5)
+                    << seen.text.toDisplayString (true) << " on " << seen.ground.toDisplayString (true);
+                EXPECT_GE (seen.textPixels, 20);
+            }
+            label.hideEditor (true);
+        }
+    }
 }
 
 TEST (EditPatchSends, PanelShowsTheCurrentPatchAfterATick)
