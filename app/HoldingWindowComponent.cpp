@@ -54,6 +54,42 @@ constexpr std::array<PortKind, numPortKinds> statusLabelsFromTheLeft{ PortKind::
 constexpr std::array<const char*, 5> tabCaptions{ "Edit Patch", "Edit Patch-Setup", "Settings",
                                                   "Patch/Pattern/Sequence", "Firmware/Backup/Info" };
 
+struct TransferName
+{
+    SysExCommand command;
+    const char* name;
+};
+
+// What the closing question calls a paced transfer, by the command of its messages.
+constexpr TransferName transferNames[] = {
+    { SysExCommand::bulkWrite, "whole-memory restore" },
+    { SysExCommand::setupData, "global setup" },
+    { SysExCommand::patchData, "patch" },
+    { SysExCommand::patchBankData, "patch bank" },
+    { SysExCommand::patternData, "pattern" },
+    { SysExCommand::patternBankData, "pattern bank" },
+    { SysExCommand::sequenceData, "sequence" },
+    { SysExCommand::sequenceBankData, "sequence bank" },
+};
+
+juce::String closingQuestion (SysExCommand goingOut)
+{
+    if (goingOut == SysExCommand::firmwareBlock)
+        return "A firmware update is still being sent to the Duvra.\n"
+               "Closing DuvraEdit now cuts it off and can leave the Duvra unusable.\n"
+               "Close anyway?";
+
+    juce::String name ("SysEx transfer");
+    for (const auto& entry : transferNames)
+        if (entry.command == goingOut)
+            name = entry.name;
+
+    return "A " + name +
+           " is still being sent to the Duvra.\n"
+           "Closing DuvraEdit now cuts it off and can leave the Duvra's memory half-written.\n"
+           "Close anyway?";
+}
+
 constexpr int activityIndex (Light light) noexcept
 {
     return static_cast<int> (light) - static_cast<int> (Light::midiIn);
@@ -263,15 +299,12 @@ bool HoldingWindowComponent::confirmClose()
     if (askingToClose)
         return false; // the question is still open
 
-    if (midiProcessor == nullptr || ! midiProcessor->isFirmwareGoingOut())
+    const auto goingOut = midiProcessor != nullptr ? midiProcessor->getCommandGoingOut() : std::nullopt;
+    if (! goingOut.has_value())
         return true;
 
     const juce::ScopedValueSetter<bool> asking (askingToClose, true);
-    return dialogs.askOkCancel ("Warning",
-                                "A firmware update is still being sent to the Duvra.\n"
-                                "Closing DuvraEdit now cuts it off and can leave the Duvra unusable.\n"
-                                "Close anyway?",
-                                "Continue", "Cancel");
+    return dialogs.askOkCancel ("Warning", closingQuestion (*goingOut), "Continue", "Cancel");
 }
 
 MIDIConnection* HoldingWindowComponent::getMidiConnection() noexcept

@@ -71,9 +71,9 @@ public:
         screenStyle is a ScreenColourStyle value; any other draws as yellow. */
     void applyColours (juce::Colour colour, int screenStyle);
 
-    /** Message thread: whether the window may close now. While a firmware update is still going out to the
-        synthesizer it asks first, as closing would cut the update off and can leave the synthesizer
-        unusable. */
+    /** Message thread: whether the window may close now. While a paced transfer (a firmware update, a
+        restore, a bank or a single item) is still going out to the synthesizer it asks first, naming it, as
+        closing would cut it off and can leave the synthesizer unusable or its memory half-written. */
     bool confirmClose();
 
     /** The folder where the file dialogs open; setting it also stores it. */

@@ -270,9 +270,6 @@ void MIDIConnection::closeDevice (bool isInput, bool isDuvra, int row)
 void MIDIConnection::closeEntry (PortKind kind, MidiDeviceListEntry* entry)
 {
     const bool isInput = isInputKind (kind);
-    if (kind == PortKind::duvraOut)
-        duvraOutputOpen = false;
-
     const bool holdsPort = entry != nullptr && (isInput ? entry->input != nullptr : entry->output != nullptr);
     if (! holdsPort)
     {
@@ -304,8 +301,12 @@ void MIDIConnection::closeEntry (PortKind kind, MidiDeviceListEntry* entry)
         closed.reset();
         setStatusLine (kind, kind == PortKind::duvraOut ? closingDuvraOutText : closingText);
 
+        // Requests go on while any synthesizer output is still open: closing one of two must not stop them.
         if (kind == PortKind::duvraOut && forEachOpenOutput (true, [] (MidiOutputPort&) {}) == 0)
+        {
+            duvraOutputOpen = false;
             lastDuvraOutputClosed();
+        }
     }
 }
 

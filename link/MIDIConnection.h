@@ -63,7 +63,7 @@ public:
     void setAutoConnect (bool shouldConnect) noexcept;
     bool getAutoConnect() const noexcept { return autoConnect; }
 
-    /** Set by opening a synthesizer output, cleared by closing any: a flag, not a count. */
+    /** Whether at least one synthesizer output is open: the worker carries out requests only then. */
     bool isDuvraOutputOpen() const noexcept { return duvraOutputOpen; }
 
     static bool isDuvraPortName (const juce::String& name);

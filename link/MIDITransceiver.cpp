@@ -54,6 +54,14 @@ bool isRpnSelect (int controller) noexcept
     return controller == Controller::rpnMsb || controller == Controller::rpnLsb;
 }
 
+// What a transfer sends, as its first message's command byte says; nothing for one too short to hold one.
+SysExCommand commandOfFirstMessage (const uint8_t* data, size_t length) noexcept
+{
+    const auto firstEnd = (size_t) (std::find (data, data + length, SysExFrame::end) - data);
+    return firstEnd > (size_t) SysExFrame::commandOffset ? (SysExCommand) data[SysExFrame::commandOffset]
+                                                         : SysExCommand{};
+}
+
 juce::String toUpperHex (int value)
 {
     return juce::String::toHexString (value).toUpperCase();
@@ -273,7 +281,7 @@ bool MIDITransceiver::sendPaced (const uint8_t* data, size_t length, uint32_t st
         shortSendsBusy.extend (now, (uint32_t) lastDueMs);
         transferBusy.extend (now, (uint32_t) lastDueMs);
         if (startOffset == 0)
-            latestTransferIsFirmware = slowdown == firmwareSlowdown; // only firmware goes at the full rate
+            latestTransferCommand = commandOfFirstMessage (data, length);
     }
     reportOutputs (true, duvraOutputs, Activity::sysExOut, statusText);
     return true;
@@ -392,10 +400,12 @@ bool MIDITransceiver::sendFirmware()
     return sendPaced (blocks.data(), blocks.size(), 0, firmwareSlowdown, firmwareText);
 }
 
-bool MIDITransceiver::isFirmwareGoingOut() const
+std::optional<SysExCommand> MIDITransceiver::getCommandGoingOut() const
 {
     const juce::ScopedLock sl (sendLock);
-    return latestTransferIsFirmware && transferBusy.isActiveAt (clock.getMillisecondCounter());
+    if (! transferBusy.isActiveAt (clock.getMillisecondCounter()))
+        return std::nullopt;
+    return latestTransferCommand;
 }
 
 //==============================================================================

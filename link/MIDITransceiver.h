@@ -11,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <deque>
+#include <optional>
 #include <vector>
 
 /** The bytes of a reply of dataLength bytes as the synthesizer frames it: the data and its 4 checksum bytes
@@ -109,9 +110,11 @@ public:
         sent because the synthesizer was busy or the rate was too slow. */
     bool sendFirmware();
 
-    /** Any thread: true while the blocks of the latest firmware update are still planned to go out, until
-        the planned start of its last block. Closing the outputs meanwhile would cut the update off. */
-    bool isFirmwareGoingOut() const;
+    /** Any thread: the command of the latest paced transfer to the synthesizer (firmwareBlock for a
+        firmware update) while its messages are still planned to go out, until the planned start of its last
+        one; nothing otherwise. Closing the outputs meanwhile would cut it off. */
+    std::optional<SysExCommand> getCommandGoingOut() const;
+    bool isFirmwareGoingOut() const { return getCommandGoingOut() == SysExCommand::firmwareBlock; }
 
     //==============================================================================
     // Worker or message thread.
@@ -282,7 +285,7 @@ private:
     juce::CriticalSection sendLock;
     BusyWindow shortSendsBusy; // refuses new sends; a DAW NRPN ends it
     BusyWindow transferBusy;   // until the last paced message is due; refuses new paced transfers
-    bool latestTransferIsFirmware = false;
+    SysExCommand latestTransferCommand{};
     uint32_t duvraOutputLosses = 0;     // times the last synthesizer output was closed
     uint32_t lossesAtTransferStart = 0; // duvraOutputLosses when the latest transfer began
 

@@ -141,7 +141,12 @@ juce::File SettingsStore::getSettingsFile() const
 juce::File SettingsStore::getSettingsBackupFile() const
 {
     const auto file = getSettingsFile();
-    return file.getSiblingFile (file.getFileName() + settingsBackupSuffix);
+    return file.getSiblingFile (file.getFileName() + backupSuffix);
+}
+
+juce::File SettingsStore::getBankBackupFile() const
+{
+    return bankFile.getSiblingFile (bankFile.getFileName() + backupSuffix);
 }
 
 void SettingsStore::openSettingsFile()
@@ -438,6 +443,7 @@ bool SettingsStore::loadPresetBank()
 
     if (bankFile.getSize() != bankSize)
     {
+        keepUnreadableBankFile();
         dialogs.showWarning (FileReplacer::errorTitle, sizeErrorText);
         return false;
     }
@@ -448,11 +454,15 @@ bool SettingsStore::loadPresetBank()
     {
         juce::FileInputStream in (bankFile);
         if (! in.openedOk())
+        {
+            keepUnreadableBankFile();
             return false;
+        }
         in.readIntoMemoryBlock (contents, bankSize + 1);
     }
     if (contents.getSize() != (size_t) bankSize)
     {
+        keepUnreadableBankFile();
         dialogs.showWarning (FileReplacer::errorTitle, sizeErrorText);
         return false;
     }
@@ -468,8 +478,23 @@ bool SettingsStore::loadPresetBank()
     return true;
 }
 
+// Left in place, the file would be replaced at the first "store", and the presets the user had in it, which
+// may be whole but for a byte, would be gone.
+void SettingsStore::keepUnreadableBankFile()
+{
+    unreadableBankInPlace = bankFile.exists() && ! bankFile.moveFileTo (getBankBackupFile());
+}
+
 bool SettingsStore::savePresetBank()
 {
+    if (unreadableBankInPlace)
+        keepUnreadableBankFile();
+    if (unreadableBankInPlace)
+    {
+        dialogs.showWarning (FileReplacer::errorTitle, FileReplacer::openErrorText);
+        return false;
+    }
+
     std::vector<uint8_t> bank ((size_t) bankSize);
     {
         const juce::ScopedLock sl (presetLock);

@@ -22,7 +22,7 @@ public:
     static constexpr int numPresets = BankLayout::patchesPerBank;
     static constexpr const char* applicationName = "DuvraEdit";
     static constexpr const char* settingsFileSuffix = ".settings";
-    static constexpr const char* settingsBackupSuffix = ".bak"; // added to the settings file's name
+    static constexpr const char* backupSuffix = ".bak"; // added to the name of a file moved aside
     static constexpr const char* bankFileName = "presetPatches.bpatch";
 
     /** Loads the settings file and the preset bank from the given folder. Errors go to dialogs. A settings
@@ -40,6 +40,7 @@ public:
     juce::File getSettingsFile() const;
     juce::File getSettingsBackupFile() const;
     juce::File getBankFile() const { return bankFile; }
+    juce::File getBankBackupFile() const;
 
     /** The MIDI side to tell about changed settings; nullptr to stop. Not owned. */
     void setProcessor (SettingsListener* newProcessor) noexcept { processor.store (newProcessor); }
@@ -113,11 +114,15 @@ public:
     bool pollChanged();
 
     /** Replaces every preset from the bank file. Returns false, leaving the presets as they were, when
-        the file is missing, unreadable or not exactly one bank long (the last with an error box). */
+        the file is missing, unreadable or not exactly one bank long (the last with an error box). A file
+        that is there but cannot be read is moved aside to "presetPatches.bpatch.bak" (replacing an older
+        one), so that no save writes over it. */
     bool loadPresetBank();
 
     /** Writes the 50 stored copies to the bank file. The old file is replaced only once the new one is
-        completely written; on failure an error box is shown and the old file stays as it was. */
+        completely written; on failure an error box is shown and the old file stays as it was. A bank file
+        found unreadable that could not be moved aside is not written over: the save tries to move it again
+        and fails with the open error while it cannot. */
     bool savePresetBank();
 
 private:
@@ -130,11 +135,13 @@ private:
     const SettingDefinition* findValueOfType (SettingId id, SettingType type, juce::String& value) const;
     void setValue (SettingId id, SettingType type, const juce::var& value);
     void openSettingsFile();
+    void keepUnreadableBankFile();
 
     UserDialogs& dialogs;
 
     std::vector<uint8_t> storedPresets, workingPresets; // numPresets records each, never resized
     juce::File bankFile;
+    bool unreadableBankInPlace = false; // found unreadable and not yet moved aside
     std::array<uint8_t, PatchLayout::checksummedBytes> crcScratch{};
     std::atomic<bool> bankChanged{ true }, presetModified{ false };
     bool lastPolledModified = false;

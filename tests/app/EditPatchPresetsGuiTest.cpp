@@ -1,3 +1,4 @@
+#include "FactoryBanks.h"
 #include "support/EditPatchWindowRig.h"
 
 #include <gtest/gtest.h>
@@ -235,4 +236,28 @@ TEST (EditPatchPresets, ALibrarianCopyIntoThePresetsShowsInTheList)
 
     rig.content->refreshEditorPresetList();
     EXPECT_EQ (rig.row (5), "[05] Copied In       ");
+}
+
+TEST (EditPatchPresets, APresetBankThatCannotBeReadIsKeptAsBackupBeforeTheFirstStore)
+{
+    // One byte short: 49 presets whole, which the first "store" would otherwise write over.
+    const juce::MemoryBlock shortBank (FactoryBanks::getBankData (2), (size_t) BankLayout::patchBankSize - 1);
+    PresetRig rig (false, [&] (SettingsStore& s)
+                   { ASSERT_TRUE (s.getBankFile().replaceWithData (shortBank.getData(), shortBank.getSize())); });
+
+    ASSERT_EQ (rig.dialogs.shown.size(), 1u);
+    EXPECT_EQ (rig.dialogs.shown[0].title, "Error");
+    EXPECT_EQ (rig.dialogs.shown[0].message, "Patch bank file size error");
+    EXPECT_TRUE (rig.row (1).startsWith ("[01] F1 Init 01"));
+
+    rig.page().buttonClicked (&rig.button ("store"));
+    juce::MemoryBlock kept, written;
+    ASSERT_TRUE (rig.store().getBankBackupFile().loadFileAsData (kept));
+    EXPECT_EQ (rig.store().getBankBackupFile().getFileName(), "presetPatches.bpatch.bak");
+    EXPECT_EQ (kept, shortBank);
+    ASSERT_TRUE (rig.store().getBankFile().loadFileAsData (written));
+    EXPECT_EQ (written.getSize(), (size_t) BankLayout::patchBankSize);
+
+    rig.restart();
+    EXPECT_EQ (rig.dialogs.shown.size(), 1u) << "the bank written reads";
 }

@@ -195,8 +195,10 @@ TEST (MIDIConnection, UnpluggingAnOpenPortClosesAndRemovesItAndTheSelectionFollo
         EXPECT_EQ (rig.connection.getDeviceEntry (0, isInput, isDuvra), keptPort);
         EXPECT_EQ (rig.numOpen (c.kind, c.kept), 1);
         EXPECT_EQ (rig.connection.getListBox (isInput, isDuvra)->getSelectedRows(), rowsOf ({ 0 }));
-        // The flag, not a count: closing one synthesizer output clears it while another stays open.
-        EXPECT_EQ (rig.connection.isDuvraOutputOpen(), false);
+        // Requests go on while a synthesizer output stays open, and stop once none does.
+        EXPECT_EQ (rig.connection.isDuvraOutputOpen(), c.kind == PortKind::duvraOut);
+        rig.setPorts ({});
+        EXPECT_FALSE (rig.connection.isDuvraOutputOpen());
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -122,6 +123,29 @@ TEST (MIDIProcessorIntegration, APatchRequestReachesTheSynthesizerAndItsReplyIsC
     EXPECT_EQ (Bytes (decoded.begin(), decoded.begin() + PatchLayout::recordSize), patch);
     EXPECT_EQ (readUint32 (PatchLayout::recordSize, decoded.data()),
                checksumSwappedWords (decoded.data(), (size_t) PatchLayout::recordSize));
+}
+
+TEST (MIDIProcessorIntegration, RequestsStillReachTheSynthesizerWhenAnotherSynthesizerOutputIsClosed)
+{
+    CapturingRig rig;
+    rig.ports.plugOutput ("Duvra-6 MIDI 2");
+    rig.openPorts ("Duvra-6 MIDI 2", true);
+    auto& processor = *rig.processor;
+    ASSERT_EQ (processor.getNumOutputDevices (true), 2);
+    ASSERT_EQ (rig.ports.getNumOpen (false, "Duvra-6 MIDI 2"), 1);
+
+    for (int row = 0; row < processor.getNumOutputDevices (true); ++row)
+        if (processor.getDeviceEntry (row, false, true)->name == "Duvra-6 MIDI 2")
+            processor.closeDevice (false, true, row);
+    ASSERT_EQ (rig.ports.getNumOpen (false, "Duvra-6 MIDI 2"), 0);
+    ASSERT_EQ (rig.ports.getNumOpen (false, SimulatedDuvra::defaultPortName), 1);
+
+    ASSERT_TRUE (rig.postWhenFree (RequestType::requestPatch));
+    EXPECT_FALSE (processor.waitForTransfer ((uint8_t) SysExCommand::patchData).bytes.empty());
+    const auto commands = rig.synth.getReceived (Kind::command);
+    EXPECT_TRUE (std::any_of (commands.begin(), commands.end(),
+                              [] (const ReceivedMessage& m)
+                              { return m.command == (uint8_t) SysExCommand::patchRequest; }));
 }
 
 TEST (MIDIProcessorIntegration, EveryKindOfDataRequestIsAnsweredIntoTheReceiveBuffer)

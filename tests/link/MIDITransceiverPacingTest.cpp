@@ -393,7 +393,7 @@ TEST (MIDITransceiverPacing, FirmwareTooLongForFiveMinutesIsPlannedPastThemWitho
     EXPECT_FALSE (rig.transceiver.sendCommand (SysExCommand::statusRequest, 0));
 }
 
-TEST (MIDITransceiverPacing, AFirmwareUpdateIsGoingOutUntilTheStartOfItsLastBlock)
+TEST (MIDITransceiverPacing, AFirmwareUpdateOrOtherTransferIsGoingOutUntilTheStartOfItsLastMessage)
 {
     // 200 bytes: blocks of 77 (F0, 8 header bytes, 00 00 00, 64 bytes, F7), 74, 74 and 18 bytes on the wire;
     // the last is due 20 + 77 + 74 + 74 ms after the call.
@@ -425,15 +425,22 @@ TEST (MIDITransceiverPacing, AFirmwareUpdateIsGoingOutUntilTheStartOfItsLastBloc
             rig.transceiver.closeDevice (false, true, 0);
         rig.clock.set (c.askedAt);
         EXPECT_EQ (rig.transceiver.isFirmwareGoingOut(), c.going) << c.what;
+        EXPECT_EQ (rig.transceiver.getCommandGoingOut().has_value(), c.going) << c.what;
     }
 
-    // Any other transfer is no firmware update, even while it keeps the link busy.
+    // Any other transfer is no firmware update, even while it keeps the link busy; it is named by its
+    // messages' command until its last message is due.
     TransceiverRig rig;
+    EXPECT_FALSE (rig.transceiver.getCommandGoingOut().has_value());
     ASSERT_EQ (rig.transceiver.sendPatch (0, record), 5394u);
     EXPECT_FALSE (rig.transceiver.isFirmwareGoingOut());
+    EXPECT_EQ (rig.transceiver.getCommandGoingOut(), SysExCommand::patchData);
     rig.transceiver.requestData.assign (200, 0x11);
     EXPECT_FALSE (rig.transceiver.sendFirmware()) << "refused as busy";
     EXPECT_FALSE (rig.transceiver.isFirmwareGoingOut());
+    EXPECT_EQ (rig.transceiver.getCommandGoingOut(), SysExCommand::patchData);
+    rig.clock.set ((uint32_t) rig.sent (TransceiverRig::duvraOut).back().dueMs);
+    EXPECT_FALSE (rig.transceiver.getCommandGoingOut().has_value());
 }
 
 TEST (MIDITransceiverPacing, BusyTimeSurvivesTheMillisecondCounterWrap)

@@ -640,6 +640,8 @@ TEST_F (SettingsStoreTest, ABankFileReplacesThePresetsUpgraded)
 
     auto store = makeStore();
     EXPECT_TRUE (dialogs.shown.empty());
+    EXPECT_FALSE (folder.getChildFile ("presetPatches.bpatch.bak").exists());
+    EXPECT_EQ (fileBytes (bankFile), bank);
 
     auto expected = upgradedFactoryBank (1);
     std::memcpy (expected.data() + recordSize * 5, broken, recordSize);
@@ -651,24 +653,65 @@ TEST_F (SettingsStoreTest, ABankFileReplacesThePresetsUpgraded)
     EXPECT_TRUE (store->pollChanged());
 }
 
-TEST_F (SettingsStoreTest, ABankFileOfTheWrongSizeShowsOneBoxAndKeepsTheDefaultBank)
+TEST_F (SettingsStoreTest, ABankFileOfTheWrongSizeShowsOneBoxAndIsKeptAsBackup)
 {
+    const auto backupFile = folder.getChildFile ("presetPatches.bpatch.bak");
     for (size_t size : { (size_t) bankSize - 1, (size_t) bankSize + 1, (size_t) 0, (size_t) recordSize })
     {
+        SCOPED_TRACE (size);
         dialogs.shown.clear();
+        ASSERT_TRUE (backupFile.replaceWithText ("an older backup"));
         auto bytes = rawFactoryBank (3);
         bytes.resize (size, 0);
         writeBankFile (bytes);
 
         auto store = makeStore();
-        ASSERT_EQ (dialogs.shown.size(), 1u) << size;
+        ASSERT_EQ (dialogs.shown.size(), 1u);
         EXPECT_EQ (dialogs.shown[0].kind, "warning");
         EXPECT_EQ (dialogs.shown[0].title, "Error");
         EXPECT_EQ (dialogs.shown[0].message, "Patch bank file size error");
-        EXPECT_EQ (storedBank (*store), upgradedFactoryBank (0)) << size;
-        EXPECT_EQ (workingBank (*store), upgradedFactoryBank (0)) << size;
-        EXPECT_EQ (fileBytes (bankFile), bytes);
+        EXPECT_EQ (storedBank (*store), upgradedFactoryBank (0));
+        EXPECT_EQ (workingBank (*store), upgradedFactoryBank (0));
+        EXPECT_EQ (store->getBankBackupFile(), backupFile);
+        EXPECT_EQ (fileBytes (backupFile), bytes);
+        EXPECT_FALSE (bankFile.exists());
+
+        // The first "store" writes a bank of its own; the backup stays as it is.
+        store->storePreset (0);
+        ASSERT_TRUE (store->savePresetBank());
+        EXPECT_EQ (fileBytes (bankFile), storedBank (*store));
+        EXPECT_EQ (fileBytes (backupFile), bytes);
+        EXPECT_EQ (dialogs.shown.size(), 1u);
     }
+}
+
+TEST_F (SettingsStoreTest, AnUnreadableBankFileThatCannotBeMovedAsideIsNeverOverwritten)
+{
+    // A folder with something in it stands where the backup would go.
+    const auto backupInTheWay = folder.getChildFile ("presetPatches.bpatch.bak");
+    ASSERT_TRUE (backupInTheWay.getChildFile ("keep").create().wasOk());
+    auto bytes = rawFactoryBank (2);
+    bytes.pop_back();
+    writeBankFile (bytes);
+
+    auto store = makeStore();
+    ASSERT_EQ (dialogs.shown.size(), 1u);
+    EXPECT_EQ (dialogs.shown[0].message, "Patch bank file size error");
+    EXPECT_EQ (fileBytes (bankFile), bytes);
+
+    store->storePreset (0);
+    EXPECT_FALSE (store->savePresetBank());
+    ASSERT_EQ (dialogs.shown.size(), 2u);
+    EXPECT_EQ (dialogs.shown[1].title, "Error");
+    EXPECT_EQ (dialogs.shown[1].message, "Problem opening file");
+    EXPECT_EQ (fileBytes (bankFile), bytes);
+
+    // Once the way is clear, the next save moves it aside before it writes.
+    ASSERT_TRUE (backupInTheWay.deleteRecursively());
+    ASSERT_TRUE (store->savePresetBank());
+    EXPECT_EQ (fileBytes (backupInTheWay), bytes);
+    EXPECT_EQ (fileBytes (bankFile), storedBank (*store));
+    EXPECT_EQ (dialogs.shown.size(), 2u);
 }
 
 TEST_F (SettingsStoreTest, AFolderInPlaceOfTheBankFileIsIgnored)

@@ -365,3 +365,38 @@ TEST (LibrarianTransfers, AnUnpluggedSynthesizerEndsTheTransferAndTheResendLands
     EXPECT_EQ (resent.data, newer);
     EXPECT_EQ (rig.synth->getSequenceBank (1), newer);
 }
+
+TEST (LibrarianTransfers, ClosingWhileABankIsStillGoingOutAsksFirstNamingIt)
+{
+    TransferRig rig;
+    rig.receiveBank (Kind::patches, makeBank (Kind::patches, 800));
+    rig.show (Kind::patches, true);
+    rig.waitForQuietLink();
+    rig.dialogs.shown.clear();
+    EXPECT_TRUE (rig.content->confirmClose());
+    EXPECT_TRUE (rig.dialogs.shown.empty()) << "nothing going out: no question";
+
+    // About 235000 bytes at 55000 bytes per second: the bank goes out for four seconds.
+    const auto before = rig.transfersReceived().size();
+    rig.press ("sendButton");
+    rig.dialogs.okAnswers = { false, true };
+    EXPECT_FALSE (rig.content->confirmClose()) << "Cancel keeps the program open";
+    EXPECT_TRUE (rig.content->confirmClose());
+    ASSERT_EQ (rig.dialogs.shown.size(), 2u);
+    for (const auto& box : rig.dialogs.shown)
+    {
+        EXPECT_EQ (box.kind, "okCancel");
+        EXPECT_EQ (box.title, "Warning");
+        EXPECT_EQ (box.message, "A patch bank is still being sent to the Duvra.\n"
+                                "Closing DuvraEdit now cuts it off and can leave the Duvra's memory half-written.\n"
+                                "Close anyway?");
+    }
+
+    // The program stayed open: the bank arrives whole, and then closing asks nothing.
+    ASSERT_TRUE (rig.synth->waitForReceived (Received::Kind::transfer, before + 1));
+    EXPECT_TRUE (rig.transfersReceived().back().checksumOk);
+    rig.waitForQuietLink();
+    rig.dialogs.shown.clear();
+    EXPECT_TRUE (rig.content->confirmClose());
+    EXPECT_TRUE (rig.dialogs.shown.empty());
+}
