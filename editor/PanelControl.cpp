@@ -339,7 +339,9 @@ void PanelControl::setButtonImages (juce::DrawableButton& button, const juce::St
     const auto normal = namedDrawing (normalName);
     const auto over = namedDrawing (overName);
     const auto pressed = namedDrawing (pressedName);
-    button.setImages (normal.get(), over.get(), pressed.get(), nullptr, pressed.get(), pressed.get(), pressed.get());
+    // The button copies every drawing it is given; toggled on, it shows its on-drawing also while the mouse
+    // is over it or down, so that drawing is given once rather than once for each of those states.
+    button.setImages (normal.get(), over.get(), pressed.get(), nullptr, pressed.get());
 
     // The drawings are the whole face, edge to edge; the look's fill would show around them.
     button.setEdgeIndent (0);

@@ -5,7 +5,7 @@
 # A screenshot of every tab is left in the work folder to be looked at.
 set -u
 source "$(dirname "$0")/lib.sh"
-program_start "$1" "$2" "$3"
+program_start "$1" "$2" "$3" || exit 1
 program_wait_window || exit 1
 fail() { echo "$*"; program_close; exit 1; }
 

@@ -9,22 +9,39 @@ program_start() {
   local windowMaps=${4:-}
   rm -rf "$work"; mkdir -p "$work/home"
   export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
-  # Keeps the window-manager atoms alive on a bare X server, so JUCE announces the close protocol.
-  "$closeWindow" --hold &
+  # Keeps the window-manager atoms alive on a bare X server, so JUCE announces the close protocol; JUCE
+  # asks for them once, when it starts, so the program must not start before they exist.
+  # $holder_delay_ms, when a test sets it, makes the holder as slow to start as on a busy machine.
+  "$closeWindow" --hold ${holder_delay_ms:-} >"$work/holder.log" 2>&1 &
   holder=$!
   watcher=""
   trap 'kill $holder ${watcher:-} 2>/dev/null; [ -n "${pid:-}" ] && kill -9 $pid 2>/dev/null' EXIT
+  program_wait_ready "$work/holder.log" holding $holder "the close helper (x11_close_window --hold)" || return 1
   if [ -n "$windowMaps" ]; then
     "$windowMaps" --log >"$work/maps.log" &
     watcher=$!
-    for _ in $(seq 1 100); do
-      grep -q '^watching$' "$work/maps.log" && break
-      sleep 0.05
-    done
+    program_wait_ready "$work/maps.log" watching $watcher "the window watcher (x11_window_maps --log)" || return 1
   fi
-  sleep 0.2
   "$program" >"$work/out.log" 2>&1 &
   pid=$!
+}
+
+# Waits for a helper started in the background to print the line that says it is ready; on a loaded
+# machine that can take seconds, so only a generous limit ends the wait.
+# Usage: program_wait_ready FILE LINE HELPER-PID WHAT
+program_wait_ready() {
+  local file=$1 line=$2 helper=$3 what=$4 limit=30
+  local deadline=$((SECONDS + limit))
+  until grep -qx "$line" "$file" 2>/dev/null; do
+    if ! kill -0 "$helper" 2>/dev/null; then
+      grep -qx "$line" "$file" 2>/dev/null && return 0
+      echo "$what ended before it printed \"$line\"; its output:"; cat "$file"; return 1
+    fi
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      echo "$what did not print \"$line\" within $limit s; the program was not started"; return 1
+    fi
+    sleep 0.05
+  done
 }
 
 # Sets $window to the program's one visible top-level window once the same single window has been seen

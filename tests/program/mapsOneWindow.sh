@@ -3,7 +3,7 @@
 # flickers up while the main window is being set up.
 set -u
 source "$(dirname "$0")/lib.sh"
-program_start "$1" "$2" "$3" "$4"
+program_start "$1" "$2" "$3" "$4" || exit 1
 program_wait_window || exit 1
 started=$pid
 program_close || exit 1

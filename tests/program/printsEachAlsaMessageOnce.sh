@@ -4,7 +4,7 @@
 # at every refresh; the first complaint must still be shown.
 set -u
 source "$(dirname "$0")/lib.sh"
-program_start "$1" "$2" "$3"
+program_start "$1" "$2" "$3" || exit 1
 program_wait_window || exit 1
 sleep 4
 program_close || exit 1
