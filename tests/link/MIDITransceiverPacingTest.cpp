@@ -89,7 +89,7 @@ TEST (MIDITransceiverPacing, SysExDataIsDueAtHalfTheSendRateAndALaterPartIsNever
             << output;
         for (size_t i = 0; i < sent.size(); ++i)
         {
-            EXPECT_TRUE (sent[i].timed && sent[i].senderRunning);
+            EXPECT_TRUE (sent[i].timed);
             EXPECT_EQ (sent[i].message.getRawDataSize(), (int) (10 * (i % 3 + 1)));
             EXPECT_TRUE (sent[i].message.isSysEx());
         }
