@@ -100,6 +100,12 @@ std::vector<TimedMidiSender::Item> TimedMidiSender::stop()
     return unsent;
 }
 
+bool TimedMidiSender::isStopping()
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return stopping;
+}
+
 bool TimedMidiSender::waitUntilIdle (int timeoutMs)
 {
     std::unique_lock<std::mutex> guard (lock);

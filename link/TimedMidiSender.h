@@ -63,6 +63,9 @@ public:
         Later sends are dropped; calling it again returns nothing. */
     std::vector<Item> stop();
 
+    /** True once stop() has begun. */
+    bool isStopping();
+
     /** Waits until nothing is queued or being sent, or the stop; false after timeoutMs. */
     bool waitUntilIdle (int timeoutMs);
 

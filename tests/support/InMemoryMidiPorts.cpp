@@ -101,7 +101,7 @@ public:
 private:
     void deliver (const TimedMidiSender::Item& item)
     {
-        system.waitWhileHeld (state->name);
+        system.waitWhileHeld (*state);
         const bool overlapping = state->sendsUnderWay.fetch_add (1) > 0;
 
         auto& encoder = state->encoder;
@@ -184,11 +184,13 @@ void InMemoryMidiPorts::setOutputHeld (const juce::String& name, bool hold)
     released.notify_all();
 }
 
-void InMemoryMidiPorts::waitWhileHeld (const juce::String& outputName)
+void InMemoryMidiPorts::waitWhileHeld (const OpenOutput& output)
 {
+    // Deleting the output stops its sender, which no notification reports: looked at every millisecond.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (sendersWatchdogMs);
     std::unique_lock<std::mutex> guard (lock);
-    released.wait_for (guard, std::chrono::milliseconds (sendersWatchdogMs),
-                       [&] { return ! held.contains (outputName); });
+    while (held.contains (output.name) && ! output.sender->isStopping() && std::chrono::steady_clock::now() < deadline)
+        released.wait_for (guard, std::chrono::milliseconds (1));
 }
 
 //==============================================================================

@@ -61,7 +61,8 @@ public:
     void setOpenRefused (const juce::String& name, bool refused);
 
     /** While held, an output of that name is stuck in the send of its next message, as a slow device holds
-        up its port (for at most sendersWatchdogMs); what is sent to it meanwhile waits in its queue. */
+        up its port, until released, deleted or sendersWatchdogMs have passed; what is sent to it meanwhile
+        waits in its queue. */
     void setOutputHeld (const juce::String& name, bool held);
 
     //==============================================================================
@@ -117,7 +118,7 @@ private:
     void forget (const OpenInput& input);
     void forget (const OpenOutput& output, const std::vector<SentMessage>& unsent);
     void waitForSenders (const juce::String* outputName) const;
-    void waitWhileHeld (const juce::String& outputName);
+    void waitWhileHeld (const OpenOutput& output);
 
     const MillisecondClock& clock;
     const TimedMidiSender::Timing senderTiming;
