@@ -19,7 +19,8 @@
 // 2 ms) and one whole paint (below 16 ms); drawing a display picture whose level changes at
 // every pixel (p99 below 3 ms); setting the panel from the current patch after a received patch (p99 below
 // 4 ms, a tenth of a tick); and from a knob's value change on the message thread to the fourth NRPN
-// controller at the synthesizer's in-memory output, worker running (p99 below 0.2 ms).
+// controller at the synthesizer's in-memory output, worker and the output's sender thread running (p99
+// below 0.2 ms).
 
 namespace
 {

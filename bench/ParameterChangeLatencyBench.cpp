@@ -15,7 +15,8 @@
 #include <chrono>
 
 // From a knob's parameter change posted on one thread to the last of its four NRPN controllers recorded
-// at the synthesizer's in-memory output, with the worker thread running as in the program. Reported as
+// at the synthesizer's in-memory output, with the worker thread and the output's sender thread running as
+// in the program. Reported as
 // the median, the 99th and 99.9th percentiles and the maximum; the aims are a p99 below 0.2 ms, 5% of the
 // 3.84 ms one NRPN takes on a 31250-baud cable, and a p99.9 and maximum below 1 ms on a quiet machine.
 namespace

@@ -1,5 +1,8 @@
 #include "JuceMidiPortSystem.h"
 
+#include "MillisecondClock.h"
+#include "TimedMidiSender.h"
+
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #if JUCE_LINUX && JUCE_ALSA
@@ -80,27 +83,32 @@ private:
 class JuceOutputPort : public MidiOutputPort
 {
 public:
-    explicit JuceOutputPort (std::unique_ptr<juce::MidiOutput> d) : device (std::move (d)) {}
-
-    void sendBlockOfMessagesNow (const juce::MidiBuffer& buffer) override { device->sendBlockOfMessagesNow (buffer); }
-
-    void startBackgroundThread() override
+    explicit JuceOutputPort (std::unique_ptr<juce::MidiOutput> d) :
+        device (std::move (d)),
+        sender (
+            "DuvraMIDISender", [this] (const TimedMidiSender::Item& item) { device->sendMessageNow (item.message); },
+            MillisecondClock::getDefault())
     {
-        if (! running)
-        {
-            device->startBackgroundThread();
-            running = true;
-        }
     }
+
+    ~JuceOutputPort() override
+    {
+        const auto unsent = sender.stop();
+        if (! unsent.empty())
+            juce::Logger::writeToLog ("MIDI output \"" + device->getName() + "\" closed with " +
+                                      juce::String ((int) unsent.size()) + " messages still queued: not sent");
+    }
+
+    void sendBlockOfMessagesNow (const juce::MidiBuffer& buffer) override { sender.sendNow (buffer); }
 
     void sendBlockOfMessages (const juce::MidiBuffer& buffer, double startMs, double samplesPerSecond) override
     {
-        device->sendBlockOfMessages (buffer, startMs, samplesPerSecond);
+        sender.sendAt (buffer, startMs, samplesPerSecond);
     }
 
 private:
     std::unique_ptr<juce::MidiOutput> device;
-    bool running = false;
+    TimedMidiSender sender; // after the device: stopped before the device goes
 };
 } // namespace
 

@@ -266,7 +266,6 @@ bool MIDITransceiver::sendPaced (const uint8_t* data, size_t length, uint32_t st
 
     const auto queue = [&] (MidiOutputPort& output)
     {
-        output.startBackgroundThread();
         for (const auto& block : planned)
             output.sendBlockOfMessages (block, (double) now, pacedPositionsPerSecond);
     };

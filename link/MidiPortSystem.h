@@ -25,22 +25,20 @@ public:
     virtual void stop() = 0;
 };
 
-/** An open MIDI output. The sends may be called from several threads, but not at the same time. */
+/** An open MIDI output. Every message goes out whole on the output's own sender thread, timed ones at their
+    due times and sends at once next in line, so the sends may be called from any thread. Deleting the
+    output stops its sender once what was sent at once is out: timed messages still queued are not sent. */
 class MidiOutputPort
 {
 public:
     virtual ~MidiOutputPort() = default;
 
-    /** Sends every message of the buffer at once, in buffer order. */
+    /** Sends every message of the buffer, in buffer order, before any timed message still queued. */
     virtual void sendBlockOfMessagesNow (const juce::MidiBuffer& buffer) = 0;
 
-    /** Starts the output's background sender, which sends what sendBlockOfMessages queues; starting a
-        running sender does nothing. */
-    virtual void startBackgroundThread() = 0;
-
-    /** Queues every message of the buffer on the background sender, due at
-        startMs + samplePosition * 1000 / samplesPerSecond on the millisecond counter. The sender drops a
-        message that is more than 200 ms late when its turn comes. */
+    /** Queues every message of the buffer, due at startMs + samplePosition * 1000 / samplesPerSecond on the
+        millisecond counter. A message that comes up late is never dropped: it goes out late, and the timed
+        messages after it keep their spacing from it. */
     virtual void sendBlockOfMessages (const juce::MidiBuffer& buffer, double startMs, double samplesPerSecond) = 0;
 };
 

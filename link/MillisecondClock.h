@@ -3,8 +3,8 @@
 #include <cstdint>
 
 /** The millisecond counter that paced sending plans with, injected so that tests can hold time still and
-    move it by hand. Its time base is that of juce::Time::getMillisecondCounter, which JUCE's background
-    MIDI senders also use for due times. */
+    move it by hand. Its time base is that of juce::Time::getMillisecondCounter, by which the outputs'
+    senders keep due times. */
 class MillisecondClock
 {
 public:

@@ -1,5 +1,6 @@
 #include "support/LiveRig.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <map>
@@ -129,6 +130,98 @@ TEST (LinkUnderLoadIntegration, PortsPulledInTheMiddleOfAPatchBankSendComeBackAn
 
     ASSERT_TRUE (rig.replugAndRequestPatch());
     EXPECT_FALSE (rig.hasShown ("Already busy sending!", PortKind::duvraOut));
+}
+
+TEST (LinkUnderLoadIntegration, SendsFromTheWorkerDuringAHeldUpBankSendGoOutWholeNextInLineAndNothingIsDropped)
+{
+    // Thru on, a bank going out, the synthesizer's port held up for longer than 200 ms: a DAW NRPN ends the
+    // busy time and knob moves follow, all sent by the worker while the bank is still queued on that output.
+    LoadRig rig (TabIndex::settings);
+    rig.store.setBoolSetting (SettingId::thruEnabled, true);
+    rig.processor->applySettings();
+    rig.plugDawPorts();
+    const juce::String synthOut = SimulatedDuvra::defaultPortName;
+
+    const auto bank = rig.synth.getPatchBank (1);
+    Bytes encoded (getEncodedSysExSize (bank.size()));
+    encoded.resize (encodeSysExData (encoded.data(), encoded.size(), bank.data(), (uint32_t) bank.size(),
+                                     SysExCommand::patchBankData, { 1, 0, 0 }, SysExFrame::duvraModelId, 1));
+    std::vector<Bytes> bankMessages;
+    for (auto begin = encoded.begin(); begin != encoded.end();)
+    {
+        const auto end = std::find (begin, encoded.end(), SysExFrame::end) + 1;
+        bankMessages.emplace_back (begin, end);
+        begin = end;
+    }
+
+    const std::vector<Bytes> dawNrpn = { { 0xB0, 99, 3 }, { 0xB0, 98, 5 }, { 0xB0, 6, 7 }, { 0xB0, 38, 9 } };
+    std::vector<Bytes> expectedControllers = dawNrpn;
+    std::vector<ParameterChange> knobMoves;
+    for (uint8_t i = 0; i < 3; ++i) // every byte changes, so that each move sends all four controllers
+    {
+        knobMoves.push_back ({ (uint8_t) (10 + i), (uint8_t) (20 + i), (uint8_t) (30 + i), (uint8_t) (40 + i) });
+        for (const auto& [cc, value] :
+             { std::pair<uint8_t, uint8_t>{ 99, 10 + i }, { 98, 20 + i }, { 6, 30 + i }, { 38, 40 + i } })
+            expectedControllers.push_back ({ 0xB0, cc, value });
+    }
+
+    const auto controllersSentAtOnce = [] (const std::vector<InMemoryMidiPorts::SentMessage>& sent)
+    {
+        std::vector<Bytes> controllers;
+        for (const auto& s : sent)
+            if (! s.timed && s.message.isController())
+                controllers.emplace_back (s.message.getRawData(), s.message.getRawData() + s.message.getRawDataSize());
+        return controllers;
+    };
+
+    rig.synth.clearRecords();
+    rig.ports.clearSent();
+    rig.ports.setOutputHeld (synthOut, true);
+    ASSERT_EQ (rig.processor->sendSysExData (encoded.data(), (uint32_t) encoded.size(), 0), (uint32_t) encoded.size());
+
+    for (const auto& cc : dawNrpn)
+        rig.feedFromDaw (cc);
+    // The DAW output is not held: what the worker has sent shows there.
+    ASSERT_TRUE (LiveRig::eventually ([&] { return controllersSentAtOnce (rig.ports.getSent (dawPort)).size() == 4; }));
+    for (const auto& move : knobMoves)
+        ASSERT_TRUE (rig.processor->postRequest (RequestType::queueParameterChange, move));
+    ASSERT_TRUE (LiveRig::eventually (
+        [&] { return controllersSentAtOnce (rig.ports.getSent (dawPort)) == expectedControllers; }));
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (250);
+    rig.ports.setOutputHeld (synthOut, false);
+
+    const auto sent = rig.ports.getSent (synthOut);
+    std::vector<Bytes> timedMessages;
+    double lastDue = 0;
+    size_t secondTimed = 0;
+    for (size_t i = 0; i < sent.size(); ++i)
+    {
+        if (! sent[i].timed)
+            continue;
+        const auto* raw = sent[i].message.getRawData();
+        timedMessages.emplace_back (raw, raw + sent[i].message.getRawDataSize());
+        EXPECT_GE (sent[i].dueMs, lastDue) << i;
+        lastDue = sent[i].dueMs;
+        if (timedMessages.size() == 2)
+            secondTimed = i;
+    }
+    EXPECT_TRUE (timedMessages == bankMessages) << timedMessages.size() << " of " << bankMessages.size();
+    EXPECT_EQ (controllersSentAtOnce (sent), expectedControllers);
+
+    // Sent at once, they went out next in line: behind the message held up, before the rest of the bank.
+    size_t controllersBeforeSecond = 0;
+    for (size_t i = 0; i < secondTimed; ++i)
+        controllersBeforeSecond += sent[i].message.isController() ? 1u : 0u;
+    EXPECT_EQ (controllersBeforeSecond, expectedControllers.size());
+    EXPECT_EQ (rig.ports.getNumOverlappingSends (synthOut), 0);
+
+    // The synthesizer took all of it: the bank whole, the NRPNs applied.
+    ASSERT_TRUE (rig.synth.waitForReceived (Kind::transfer));
+    ASSERT_TRUE (rig.synth.waitForReceived (Kind::parameterChange, 1 + knobMoves.size()));
+    ASSERT_TRUE (rig.synth.waitUntilIdle());
+    EXPECT_TRUE (rig.synth.getReceived (Kind::rejected).empty());
+    EXPECT_EQ (rig.synth.getReceived (Kind::transfer).front().data, bank);
 }
 
 TEST (LinkUnderLoadIntegration, PortsPulledInTheMiddleOfAWholeMemoryReplyComeBackAndTheLinkWorks)

@@ -428,20 +428,17 @@ TEST (MIDIConnection, OutputsOfAListAreReachedOnlyWhileOpenAndPlugged)
     paced.addEvent (juce::MidiMessage::noteOn (1, 61, (juce::uint8) 1), 500);
 
     EXPECT_EQ (connection.forEachOpenOutput (true, [&] (MidiOutputPort& out) { out.sendBlockOfMessagesNow (now); }), 2);
+    EXPECT_EQ (ports.getSent ("Duvra-6 B").size(), 1u); // out before the cable goes
     ports.unplugOutput ("Duvra-6 B"); // open but gone: sends reach nothing until the next refresh closes it
-    EXPECT_EQ (connection.forEachOpenOutput (true,
-                                             [&] (MidiOutputPort& out)
-                                             {
-                                                 out.startBackgroundThread();
-                                                 out.sendBlockOfMessages (paced, 6000.0, 1000.0);
-                                             }),
+    EXPECT_EQ (connection.forEachOpenOutput (true, [&] (MidiOutputPort& out)
+                                             { out.sendBlockOfMessages (paced, 6000.0, 1000.0); }),
                2);
 
     const auto sent = ports.getSent ("Duvra-6 A");
     ASSERT_EQ (sent.size(), 3u);
     EXPECT_FALSE (sent[0].timed);
     EXPECT_EQ (sent[0].dueMs, 5000.0);
-    EXPECT_TRUE (sent[1].timed && sent[1].senderRunning);
+    EXPECT_TRUE (sent[1].timed);
     EXPECT_EQ (sent[1].dueMs, 6000.0);
     EXPECT_EQ (sent[2].dueMs, 6500.0);
     EXPECT_EQ (sent[2].message.getNoteNumber(), 61);

@@ -89,7 +89,7 @@ TEST (MIDITransceiverPacing, SysExDataIsDueAtHalfTheSendRateAndALaterPartIsNever
             << output;
         for (size_t i = 0; i < sent.size(); ++i)
         {
-            EXPECT_TRUE (sent[i].timed && sent[i].senderRunning);
+            EXPECT_TRUE (sent[i].timed);
             EXPECT_EQ (sent[i].message.getRawDataSize(), (int) (10 * (i % 3 + 1)));
             EXPECT_TRUE (sent[i].message.isSysEx());
         }
@@ -263,6 +263,35 @@ TEST (MIDITransceiverPacing, TheRestOfATransferWhoseSynthesizerOutputClosedIsDro
     ASSERT_EQ (rig.transceiver.sendSysExData (part.data(), 200, 0), 200u);
     rig.transceiver.openDevice (false, true, 0);
     EXPECT_FALSE (rig.transceiver.sendCommand (SysExCommand::patchRequest, 0));
+}
+
+TEST (MIDITransceiverPacing, ClosingTheSynthesizerOutputMidTransferLeavesTheRestUnsentAndAccountedFor)
+{
+    // The port is held up in the transfer's first message when it is closed: that message goes out whole,
+    // the rest stays unsent, and nothing of the transfer is lost without a record.
+    TransceiverRig rig;
+    uint8_t record[PatchLayout::recordSize];
+    fillPatchRecord (record);
+    rig.ports.setOutputHeld (TransceiverRig::duvraOut, true);
+    ASSERT_EQ (rig.transceiver.sendPatch (0, record), 5394u);
+    rig.transceiver.closeDevice (false, true, 0);
+    rig.ports.setOutputHeld (TransceiverRig::duvraOut, false);
+
+    const auto sent = rig.sent (TransceiverRig::duvraOut);
+    const auto unsent = rig.ports.getUnsentAtClose (TransceiverRig::duvraOut);
+    EXPECT_LE (sent.size(), 1u);
+    EXPECT_GE (unsent.size(), 64u);
+
+    auto all = sent;
+    all.insert (all.end(), unsent.begin(), unsent.end());
+    const auto whole = rig.sent (TransceiverRig::dawOut); // the DAW output got the transfer as planned
+    ASSERT_EQ (all.size(), 65u);
+    ASSERT_EQ (whole.size(), 65u);
+    for (size_t i = 0; i < all.size(); ++i)
+    {
+        EXPECT_EQ (bytesOf (all[i].message), bytesOf (whole[i].message)) << i;
+        EXPECT_EQ (all[i].dueMs, whole[i].dueMs) << i;
+    }
 }
 
 TEST (MIDITransceiverPacing, BackToBackTransfersFollowEachOtherWhole)

@@ -5,6 +5,21 @@
 #include <algorithm>
 #include <atomic>
 
+namespace
+{
+class StoppedClock : public MillisecondClock
+{
+public:
+    uint32_t getMillisecondCounter() const override { return 0; }
+};
+
+const MillisecondClock& clockOrZero (const MillisecondClock* clock)
+{
+    static const StoppedClock zero;
+    return clock != nullptr ? *clock : zero;
+}
+} // namespace
+
 struct InMemoryMidiPorts::OpenInput
 {
     OpenInput (const juce::String& n, MidiInputPortCallback& c) : name (n), callback (c) {}
@@ -23,7 +38,11 @@ struct InMemoryMidiPorts::OpenOutput
 
     const juce::String name;
     std::atomic<bool> dead{ false };
-    std::atomic<bool> senderRunning{ false };
+    std::shared_ptr<TimedMidiSender> sender; // shared with waits for it, which may outlast the output
+
+    // The sender's alone, as an operating system port's encoder is: written with no lock.
+    std::vector<uint8_t> encoder;
+    std::atomic<int> sendsUnderWay{ 0 };
 };
 
 class InMemoryMidiPorts::Input : public MidiInputPort
@@ -57,35 +76,57 @@ private:
 class InMemoryMidiPorts::Output : public MidiOutputPort
 {
 public:
-    Output (InMemoryMidiPorts& s, std::unique_ptr<OpenOutput> st) : system (s), state (std::move (st)) {}
-    ~Output() override { system.forget (*state); }
-
-    void sendBlockOfMessagesNow (const juce::MidiBuffer& buffer) override
+    Output (InMemoryMidiPorts& s, std::unique_ptr<OpenOutput> st) : system (s), state (std::move (st))
     {
-        std::vector<SentMessage> messages;
-        for (const auto metadata : buffer)
-            messages.push_back ({ metadata.getMessage(), system.now(), false, state->senderRunning });
-        system.record (*state, messages);
+        state->sender = std::make_shared<TimedMidiSender> (
+            "InMemoryMidiSender", [this] (const TimedMidiSender::Item& item) { deliver (item); }, system.clock,
+            system.senderTiming);
     }
 
-    void startBackgroundThread() override { state->senderRunning = true; }
+    ~Output() override
+    {
+        std::vector<SentMessage> unsent;
+        for (auto& item : state->sender->stop())
+            unsent.push_back ({ item.message, item.dueMs, item.timed });
+        system.forget (*state, unsent);
+    }
+
+    void sendBlockOfMessagesNow (const juce::MidiBuffer& buffer) override { state->sender->sendNow (buffer); }
 
     void sendBlockOfMessages (const juce::MidiBuffer& buffer, double startMs, double samplesPerSecond) override
     {
-        std::vector<SentMessage> messages;
-        for (const auto metadata : buffer)
-            messages.push_back ({ metadata.getMessage(), startMs + metadata.samplePosition * 1000.0 / samplesPerSecond,
-                                  true, state->senderRunning });
-        system.record (*state, messages);
+        state->sender->sendAt (buffer, startMs, samplesPerSecond);
     }
 
 private:
+    void deliver (const TimedMidiSender::Item& item)
+    {
+        system.waitWhileHeld (*state);
+        const bool overlapping = state->sendsUnderWay.fetch_add (1) > 0;
+
+        auto& encoder = state->encoder;
+        const auto* raw = item.message.getRawData();
+        encoder.assign (raw, raw + item.message.getRawDataSize());
+        const SentMessage message{ juce::MidiMessage (encoder.data(), (int) encoder.size()), item.dueMs, item.timed };
+
+        if (overlapping)
+        {
+            const std::lock_guard<std::mutex> guard (system.lock);
+            ++system.overlappingSends[state->name];
+        }
+        system.record (*state, message);
+        state->sendsUnderWay.fetch_sub (1);
+    }
+
     InMemoryMidiPorts& system;
     std::unique_ptr<OpenOutput> state;
 };
 
 //==============================================================================
-InMemoryMidiPorts::InMemoryMidiPorts (const MillisecondClock* c) : clock (c) {}
+InMemoryMidiPorts::InMemoryMidiPorts (const MillisecondClock* c, TimedMidiSender::Timing timing) :
+    clock (clockOrZero (c)), senderTiming (timing)
+{
+}
 
 InMemoryMidiPorts::~InMemoryMidiPorts()
 {
@@ -131,6 +172,27 @@ void InMemoryMidiPorts::setOpenRefused (const juce::String& name, bool refuse)
         refused.removeString (name);
 }
 
+void InMemoryMidiPorts::setOutputHeld (const juce::String& name, bool hold)
+{
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        if (hold)
+            held.addIfNotAlreadyThere (name);
+        else
+            held.removeString (name);
+    }
+    released.notify_all();
+}
+
+void InMemoryMidiPorts::waitWhileHeld (const OpenOutput& output)
+{
+    // Deleting the output stops its sender, which no notification reports: looked at every millisecond.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (sendersWatchdogMs);
+    std::unique_lock<std::mutex> guard (lock);
+    while (held.contains (output.name) && ! output.sender->isStopping() && std::chrono::steady_clock::now() < deadline)
+        released.wait_for (guard, std::chrono::milliseconds (1));
+}
+
 //==============================================================================
 int InMemoryMidiPorts::feed (const juce::String& inputName, const juce::MidiMessage& message)
 {
@@ -164,6 +226,7 @@ int InMemoryMidiPorts::feed (const juce::String& inputName, std::initializer_lis
 
 std::vector<InMemoryMidiPorts::SentMessage> InMemoryMidiPorts::getSent (const juce::String& outputName) const
 {
+    waitForSenders (&outputName);
     const std::lock_guard<std::mutex> guard (lock);
     const auto found = sent.find (outputName);
     return found != sent.end() ? found->second : std::vector<SentMessage>();
@@ -171,8 +234,37 @@ std::vector<InMemoryMidiPorts::SentMessage> InMemoryMidiPorts::getSent (const ju
 
 void InMemoryMidiPorts::clearSent()
 {
+    waitForSenders (nullptr);
     const std::lock_guard<std::mutex> guard (lock);
     sent.clear();
+}
+
+std::vector<InMemoryMidiPorts::SentMessage> InMemoryMidiPorts::getUnsentAtClose (const juce::String& outputName) const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    const auto found = unsentAtClose.find (outputName);
+    return found != unsentAtClose.end() ? found->second : std::vector<SentMessage>();
+}
+
+int InMemoryMidiPorts::getNumOverlappingSends (const juce::String& outputName) const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    const auto found = overlappingSends.find (outputName);
+    return found != overlappingSends.end() ? found->second : 0;
+}
+
+void InMemoryMidiPorts::waitForSenders (const juce::String* outputName) const
+{
+    // Waited for outside the lock, which their sinks take.
+    std::vector<std::shared_ptr<TimedMidiSender>> senders;
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        for (auto* output : openOutputs)
+            if (outputName == nullptr || output->name == *outputName)
+                senders.push_back (output->sender);
+    }
+    for (auto& sender : senders)
+        sender->waitUntilIdle (sendersWatchdogMs);
 }
 
 int InMemoryMidiPorts::getNumOpen (bool isInput, const juce::String& name) const
@@ -229,19 +321,17 @@ std::unique_ptr<MidiOutputPort> InMemoryMidiPorts::openOutput (const juce::Strin
 }
 
 //==============================================================================
-void InMemoryMidiPorts::record (OpenOutput& output, std::vector<SentMessage>& messages)
+void InMemoryMidiPorts::record (OpenOutput& output, const SentMessage& message)
 {
     {
         const std::lock_guard<std::mutex> guard (lock);
         if (output.dead)
             return;
-        auto& log = sent[output.name];
-        log.insert (log.end(), messages.begin(), messages.end());
+        sent[output.name].push_back (message);
     }
 
     if (onMessageSent)
-        for (const auto& message : messages)
-            onMessageSent (output.name, message);
+        onMessageSent (output.name, message);
 }
 
 void InMemoryMidiPorts::forget (const OpenInput& input)
@@ -252,13 +342,10 @@ void InMemoryMidiPorts::forget (const OpenInput& input)
         openInputs.end());
 }
 
-void InMemoryMidiPorts::forget (const OpenOutput& output)
+void InMemoryMidiPorts::forget (const OpenOutput& output, const std::vector<SentMessage>& unsent)
 {
     const std::lock_guard<std::mutex> guard (lock);
     openOutputs.erase (std::remove (openOutputs.begin(), openOutputs.end(), &output), openOutputs.end());
-}
-
-double InMemoryMidiPorts::now() const
-{
-    return clock != nullptr ? (double) clock->getMillisecondCounter() : 0.0;
+    auto& log = unsentAtClose[output.name];
+    log.insert (log.end(), unsent.begin(), unsent.end());
 }

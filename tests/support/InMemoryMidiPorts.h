@@ -1,14 +1,14 @@
 #pragma once
 
 #include "MidiPortSystem.h"
+#include "TimedMidiSender.h"
 
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
-
-class MillisecondClock;
 
 /** A MidiPortSystem that stands in for the operating system's ports in tests.
 
@@ -16,6 +16,16 @@ class MillisecondClock;
     opens of a name fail, feeds bytes to inputs from any thread, and reads back everything sent to each
     output with its due time. Like a real system, an open port whose device is unplugged goes dead: it
     delivers and records nothing more, even if a port of the same name is plugged again later.
+
+    Each open output sends through a TimedMidiSender of its own, as the program's real outputs do: one
+    thread per output, timed messages in due order, sends at once next in line, nothing dropped, and what
+    is still timed when the output is deleted is recorded apart. By default its sender does not wait for due
+    times: each timed message goes out as soon as those before it are out, so that a test planning minutes of
+    transfer sees it all at once, and the injected clock (a ManualClock that stands still, or the real one)
+    only stamps the messages sent at once. The record keeps each timed message's planned due time. Like an
+    operating system's port, an output encodes each message through one buffer with no lock, so that two
+    threads sending to one output at once would be a data race that ThreadSanitizer reports, besides being
+    counted.
 
     An input delivers under a lock of its own, which stop() and deletion also take, as JUCE's inputs do;
     so a receiver that stops an input while holding a lock its callback wants deadlocks here too.
@@ -27,13 +37,14 @@ public:
     struct SentMessage
     {
         juce::MidiMessage message;
-        double dueMs = 0.0;         // timed: start + samplePosition * 1000 / rate; at once: the clock's time
-        bool timed = false;         // queued with sendBlockOfMessages, not sent at once
-        bool senderRunning = false; // the output's background sender had been started when it was queued
+        double dueMs = 0.0; // timed: start + samplePosition * 1000 / rate; at once: the clock's time when handed over
+        bool timed = false; // queued with sendBlockOfMessages, not sent at once
     };
 
-    /** Without a clock, messages sent at once are recorded as due at 0. */
-    explicit InMemoryMidiPorts (const MillisecondClock* clock = nullptr);
+    /** Without a clock, messages sent at once are recorded as due at 0. With atDueTimes the outputs' senders
+        wait for each due time on the clock, as the program's real outputs do (for benchmarks of the path). */
+    explicit InMemoryMidiPorts (const MillisecondClock* clock = nullptr,
+                                TimedMidiSender::Timing timing = TimedMidiSender::Timing::inDueOrder);
     ~InMemoryMidiPorts() override;
 
     //==============================================================================
@@ -49,19 +60,39 @@ public:
     /** Later opens of ports of that name, in either direction, fail while refused. */
     void setOpenRefused (const juce::String& name, bool refused);
 
+    /** While held, an output of that name is stuck in the send of its next message, as a slow device holds
+        up its port, until released, deleted or sendersWatchdogMs have passed; what is sent to it meanwhile
+        waits in its queue. */
+    void setOutputHeld (const juce::String& name, bool held);
+
     //==============================================================================
     /** Delivers one message to every open, started input of that plugged port, on the calling thread.
         Returns how many inputs received it. */
     int feed (const juce::String& inputName, const juce::MidiMessage& message);
     int feed (const juce::String& inputName, std::initializer_list<uint8_t> bytes);
 
-    /** Everything sent to the port of that name while it was plugged, in the order sent, across opens. */
+    /** Everything sent to the port of that name while it was plugged, in the order sent, across opens.
+        Waits first (at most sendersWatchdogMs) until the senders of the open outputs of that name have sent
+        all they had queued. */
     std::vector<SentMessage> getSent (const juce::String& outputName) const;
+
+    /** Waits (at most sendersWatchdogMs) until the open outputs of that name have sent all they had queued. */
+    void waitUntilSent (const juce::String& outputName) const { waitForSenders (&outputName); }
+
+    /** Forgets what was sent, once every open output has sent all it had queued. */
     void clearSent();
 
-    /** Called on the sending thread for every message recorded, after it was recorded, with no lock of
-        this object held; the sender may still hold its own locks, so it must not call back into the sender.
-        Set it before ports are used. */
+    /** The timed messages outputs of that name still had queued when they were deleted, in due order. */
+    std::vector<SentMessage> getUnsentAtClose (const juce::String& outputName) const;
+
+    /** Sends to outputs of that name that began while another send to the same output was under way. */
+    int getNumOverlappingSends (const juce::String& outputName) const;
+
+    static constexpr int sendersWatchdogMs = 30000;
+
+    /** Called on the output's sender thread for every message recorded, after it was recorded, with no lock
+        of this object held. It must not wait for that output's sender (getSent, clearSent). Set it before
+        ports are used. */
     std::function<void (const juce::String& outputName, const SentMessage&)> onMessageSent;
 
     /** Ports of that name open now, and opened ever, in one direction. */
@@ -83,17 +114,21 @@ private:
     static juce::StringArray withAdded (juce::StringArray names, const juce::String& name);
     static juce::StringArray withRemoved (juce::StringArray names, const juce::String& name);
 
-    void record (OpenOutput& output, std::vector<SentMessage>& messages);
+    void record (OpenOutput& output, const SentMessage& message);
     void forget (const OpenInput& input);
-    void forget (const OpenOutput& output);
-    double now() const;
+    void forget (const OpenOutput& output, const std::vector<SentMessage>& unsent);
+    void waitForSenders (const juce::String* outputName) const;
+    void waitWhileHeld (const OpenOutput& output);
 
-    const MillisecondClock* clock;
+    const MillisecondClock& clock;
+    const TimedMidiSender::Timing senderTiming;
     mutable std::mutex lock;
     juce::StringArray inputs, outputs;
-    juce::StringArray refused;
+    juce::StringArray refused, held;
+    std::condition_variable released;
     std::vector<std::shared_ptr<OpenInput>> openInputs;
     std::vector<OpenOutput*> openOutputs;
-    std::map<juce::String, std::vector<SentMessage>> sent;
+    std::map<juce::String, std::vector<SentMessage>> sent, unsentAtClose;
+    std::map<juce::String, int> overlappingSends;
     std::map<juce::String, int> inputOpens, outputOpens;
 };

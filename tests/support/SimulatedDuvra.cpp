@@ -131,7 +131,8 @@ void SimulatedDuvra::pullCableIfDue (const Bytes& message)
 
     unplug();
 
-    // The in-memory ports hand over a paced transfer whole; on a cable the rest was still to come.
+    // The in-memory ports hand a paced transfer over far ahead of its due times; on a cable the rest was still
+    // to come.
     const std::lock_guard<std::mutex> guard (inbox->lock);
     auto& items = inbox->items;
     items.erase (std::remove_if (items.begin(), items.end(),
@@ -262,6 +263,7 @@ void SimulatedDuvra::setInfoBlock (const Bytes& block)
 //==============================================================================
 bool SimulatedDuvra::waitUntilIdle (int timeoutMs)
 {
+    ports.waitUntilSent (outputPortName); // what the program's output still has queued is sent so far
     std::unique_lock<std::mutex> guard (inbox->lock);
     return inbox->changed.wait_for (guard, std::chrono::milliseconds (timeoutMs),
                                     [this] { return inbox->items.empty() && ! inbox->busy; });

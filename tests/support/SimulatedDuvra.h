@@ -22,7 +22,7 @@
     received, and can be told to answer wrongly or not at all.
 
     Messages are queued by the port hook and handled on the simulator's thread: the hook runs on the
-    program's sending thread under the program's locks, and feeding an input takes others.
+    output's sender thread, and feeding an input takes the program's locks.
 
     Create it before the program opens its ports: it hooks InMemoryMidiPorts::onMessageSent, keeping any
     hook set before. After it is deleted, what is still sent is passed to that earlier hook only.
