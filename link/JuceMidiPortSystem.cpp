@@ -55,6 +55,15 @@ juce::String identifierOf (const juce::Array<juce::MidiDeviceInfo>& devices, con
     return index >= 0 ? devices.getReference (index).identifier : juce::String();
 }
 
+// Every JUCE port of the process lives on one ALSA sequencer client, and alsa-lib copies each SysEx message
+// into one buffer of that client with no lock: only one thread at a time may hand a message to any output.
+// Never destroyed, like the client itself, which outlives the program's statics.
+std::mutex& clientSendLock()
+{
+    static auto* lock = new std::mutex();
+    return *lock;
+}
+
 class JuceInputPort : public MidiInputPort, private juce::MidiInputCallback
 {
 public:
@@ -67,16 +76,37 @@ public:
         return device != nullptr;
     }
 
-    void start() override { device->start(); }
-    void stop() override { device->stop(); }
+    void start() override
+    {
+        setDelivering (true);
+        device->start();
+    }
+
+    // JUCE's stop only clears a flag that its thread may have passed already: the lock makes it wait for
+    // that delivery, as the callback's owner relies on.
+    void stop() override
+    {
+        device->stop();
+        setDelivering (false);
+    }
 
 private:
+    void setDelivering (bool shouldDeliver)
+    {
+        const std::lock_guard<std::mutex> guard (deliveryLock);
+        delivering = shouldDeliver;
+    }
+
     void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message) override
     {
-        callback.handleIncomingMidiMessage (*this, message);
+        const std::lock_guard<std::mutex> guard (deliveryLock);
+        if (delivering)
+            callback.handleIncomingMidiMessage (*this, message);
     }
 
     MidiInputPortCallback& callback;
+    std::mutex deliveryLock;
+    bool delivering = false; // guarded by deliveryLock
     std::unique_ptr<juce::MidiInput> device;
 };
 
@@ -84,10 +114,14 @@ class JuceOutputPort : public MidiOutputPort
 {
 public:
     explicit JuceOutputPort (std::unique_ptr<juce::MidiOutput> d) :
-        device (std::move (d)),
-        sender (
-            "DuvraMIDISender", [this] (const TimedMidiSender::Item& item) { device->sendMessageNow (item.message); },
-            MillisecondClock::getDefault())
+        device (std::move (d)), sender (
+                                    "DuvraMIDISender",
+                                    [this] (const TimedMidiSender::Item& item)
+                                    {
+                                        const std::lock_guard<std::mutex> guard (clientSendLock());
+                                        device->sendMessageNow (item.message);
+                                    },
+                                    MillisecondClock::getDefault())
     {
     }
 

@@ -21,6 +21,20 @@ MIDIConnection::MIDIConnection (MidiPortSystem& portSystem) : juce::Thread ("Duv
 
 MIDIConnection::~MIDIConnection()
 {
+    // Inputs still open stop through the gate, so that a connection made next on the same ports knows when.
+    for (const auto kind : { PortKind::duvraIn, PortKind::dawIn })
+    {
+        juce::ReferenceCountedArray<MidiDeviceListEntry> entries;
+        {
+            const auto& list = deviceLists[indexOf (kind)];
+            const juce::ScopedLock sl (list.getLock());
+            entries.addArray (list);
+        }
+        for (auto* entry : entries)
+            if (entry->input != nullptr)
+                ports.getInputStartGate().stop (*entry->input);
+    }
+
     // Every entry's last reference goes here, outside the list's lock, so that closing its port can never
     // wait for an input callback that waits for that lock.
     for (int kind = numPortKinds; --kind >= 0;)
@@ -243,7 +257,7 @@ void MIDIConnection::openDevice (bool isInput, bool isDuvra, int row)
         }
         setStatusLine (kind, openedText);
         // Only this thread takes ports out of entries, so opened stays valid without the lock.
-        opened->start();
+        ports.getInputStartGate().start (*opened);
     }
     else
     {
@@ -281,7 +295,7 @@ void MIDIConnection::closeEntry (PortKind kind, MidiDeviceListEntry* entry)
     if (isInput)
     {
         // Stopping waits for a delivery under way, which may be waiting for the list's lock.
-        entry->input->stop();
+        ports.getInputStartGate().stop (*entry->input);
 
         std::unique_ptr<MidiInputPort> closed;
         {
@@ -313,13 +327,21 @@ void MIDIConnection::closeEntry (PortKind kind, MidiDeviceListEntry* entry)
 //==============================================================================
 void MIDIConnection::handleIncomingMidiMessage (MidiInputPort& source, const juce::MidiMessage& message)
 {
-    bool fromDuvra = false;
+    const auto holds = [this, &source] (PortKind kind)
     {
-        const auto& list = deviceLists[indexOf (PortKind::duvraIn)];
+        const auto& list = deviceLists[indexOf (kind)];
         const juce::ScopedLock sl (list.getLock());
         for (auto* entry : list)
-            fromDuvra = fromDuvra || entry->input.get() == &source;
-    }
+            if (entry->input.get() == &source)
+                return true;
+        return false;
+    };
+
+    // A port that no list holds is one being closed: what it still delivers is nobody's, and taken for the
+    // DAW's it would go back to the synthesizer.
+    const bool fromDuvra = holds (PortKind::duvraIn);
+    if (! fromDuvra && ! holds (PortKind::dawIn))
+        return;
 
     auto& fifo = fromDuvra ? duvraInFifo : dawInFifo;
     const int queue = fromDuvra ? duvraInQueueLock : dawInQueueLock;

@@ -81,7 +81,8 @@ public:
 
     //==============================================================================
     /** An input port's thread: copies the message's bytes whole into the synthesizer or DAW input queue
-        and wakes the worker; a message that does not fit is dropped. */
+        and wakes the worker; a message that does not fit is dropped, and so is one from a port that neither
+        input list holds. */
     void handleIncomingMidiMessage (MidiInputPort& source, const juce::MidiMessage& message) override;
 
 protected:

@@ -53,14 +53,32 @@ void MIDIDeviceListBox::selectedRowsChanged (int)
     if (current == lastSelectedRows)
         return;
 
-    // All closings before any opening, each in ascending row order.
-    for (int i = 0; i < lastSelectedRows.size(); ++i)
-        if (! current.contains (lastSelectedRows[i]))
-            connection.closeDevice (isInput, isDuvra, lastSelectedRows[i]);
+    const auto closeDropped = [&]
+    {
+        for (int i = 0; i < lastSelectedRows.size(); ++i)
+            if (! current.contains (lastSelectedRows[i]))
+                connection.closeDevice (isInput, isDuvra, lastSelectedRows[i]);
+    };
+    const auto openChosen = [&]
+    {
+        for (int i = 0; i < current.size(); ++i)
+            if (! lastSelectedRows.contains (current[i]))
+                connection.openDevice (isInput, isDuvra, current[i]);
+    };
 
-    for (int i = 0; i < current.size(); ++i)
-        if (! lastSelectedRows.contains (current[i]))
-            connection.openDevice (isInput, isDuvra, current[i]);
+    // Outputs close before any opens. Inputs open first: stopping the last started input tells the one
+    // thread that reads every input to end, and an input started before it has ended would never deliver.
+    // A moment with both inputs open is harmless. Each in ascending row order.
+    if (isInput)
+    {
+        openChosen();
+        closeDropped();
+    }
+    else
+    {
+        closeDropped();
+        openChosen();
+    }
 
     lastSelectedRows = current;
 }

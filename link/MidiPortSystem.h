@@ -1,5 +1,7 @@
 #pragma once
 
+#include "InputStartGate.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <memory>
@@ -16,7 +18,8 @@ public:
     virtual void handleIncomingMidiMessage (MidiInputPort& source, const juce::MidiMessage& message) = 0;
 };
 
-/** An open MIDI input. Delivers nothing until started; deleting it stops it first. */
+/** An open MIDI input. Delivers nothing until started; deleting it stops it first. The program starts and
+    stops it through its system's InputStartGate. */
 class MidiInputPort
 {
 public:
@@ -27,7 +30,11 @@ public:
 
 /** An open MIDI output. Every message goes out whole on the output's own sender thread, timed ones at their
     due times and sends at once next in line, so the sends may be called from any thread. Deleting the
-    output stops its sender once what was sent at once is out: timed messages still queued are not sent. */
+    output stops its sender once what was sent at once is out: timed messages still queued are not sent.
+
+    The sender drops nothing, but the operating system may: on Linux JUCE ignores what a send returns, and
+    the kernel drops a SysEx message that does not fit in a hardware port's buffer (about 4 KiB), so a
+    send rate faster than the device takes loses messages that nothing reports. */
 class MidiOutputPort
 {
 public:
@@ -38,7 +45,7 @@ public:
 
     /** Queues every message of the buffer, due at startMs + samplePosition * 1000 / samplesPerSecond on the
         millisecond counter. A message that comes up late is never dropped: it goes out late, and the timed
-        messages after it keep their spacing from it. */
+        messages after it keep their spacing from it (the operating system may still drop it, as above). */
     virtual void sendBlockOfMessages (const juce::MidiBuffer& buffer, double startMs, double samplesPerSecond) = 0;
 };
 
@@ -61,7 +68,13 @@ public:
     /** The system's real ports, through JUCE. */
     static MidiPortSystem& getDefault();
 
+    /** Every start and stop of this system's inputs goes through it. */
+    InputStartGate& getInputStartGate() noexcept { return inputStartGate; }
+
     /** Two ports may carry the same name; later ones become "Name (2)", "Name (3)" and so on, so that a
         name picks one port. The order is kept. */
     static juce::StringArray makeNamesUnique (const juce::StringArray& names);
+
+private:
+    InputStartGate inputStartGate;
 };

@@ -26,7 +26,10 @@ bool isFaultText (const juce::String& text)
 
 struct LoadRig : LiveRig
 {
-    explicit LoadRig (TabIndex tab) : LiveRig (tab) {}
+    explicit LoadRig (TabIndex tab, TimedMidiSender::Timing timing = TimedMidiSender::Timing::inDueOrder) :
+        LiveRig (tab, timing)
+    {
+    }
 
     bool bulkHandedOver() const { return ! owner.named ("saveBulkData").empty(); }
 
@@ -132,96 +135,207 @@ TEST (LinkUnderLoadIntegration, PortsPulledInTheMiddleOfAPatchBankSendComeBackAn
     EXPECT_FALSE (rig.hasShown ("Already busy sending!", PortKind::duvraOut));
 }
 
-TEST (LinkUnderLoadIntegration, SendsFromTheWorkerDuringAHeldUpBankSendGoOutWholeNextInLineAndNothingIsDropped)
+namespace
 {
-    // Thru on, a bank going out, the synthesizer's port held up for longer than 200 ms: a DAW NRPN ends the
-    // busy time and knob moves follow, all sent by the worker while the bank is still queued on that output.
-    LoadRig rig (TabIndex::settings);
-    rig.store.setBoolSetting (SettingId::thruEnabled, true);
-    rig.processor->applySettings();
-    rig.plugDawPorts();
-    const juce::String synthOut = SimulatedDuvra::defaultPortName;
-
-    const auto bank = rig.synth.getPatchBank (1);
-    Bytes encoded (getEncodedSysExSize (bank.size()));
-    encoded.resize (encodeSysExData (encoded.data(), encoded.size(), bank.data(), (uint32_t) bank.size(),
-                                     SysExCommand::patchBankData, { 1, 0, 0 }, SysExFrame::duvraModelId, 1));
-    std::vector<Bytes> bankMessages;
-    for (auto begin = encoded.begin(); begin != encoded.end();)
+/** A patch bank to send with thru on, and what the worker sends at once meanwhile: a DAW NRPN (which ends
+    the busy time of short sends) and knob moves that change every byte, so that each sends all four
+    controllers, to the synthesizer and the DAW alike. */
+struct BankAmidWorkerSends
+{
+    explicit BankAmidWorkerSends (LoadRig& r) : rig (r)
     {
-        const auto end = std::find (begin, encoded.end(), SysExFrame::end) + 1;
-        bankMessages.emplace_back (begin, end);
-        begin = end;
+        rig.store.setBoolSetting (SettingId::thruEnabled, true);
+        rig.processor->applySettings();
+        rig.plugDawPorts();
+
+        const auto bank = rig.synth.getPatchBank (1);
+        encoded.resize (getEncodedSysExSize (bank.size()));
+        encoded.resize (encodeSysExData (encoded.data(), encoded.size(), bank.data(), (uint32_t) bank.size(),
+                                         SysExCommand::patchBankData, { 1, 0, 0 }, SysExFrame::duvraModelId, 1));
+        for (auto begin = encoded.begin(); begin != encoded.end();)
+        {
+            const auto end = std::find (begin, encoded.end(), SysExFrame::end) + 1;
+            bankMessages.emplace_back (begin, end);
+            begin = end;
+        }
+
+        expectedControllers = dawNrpn;
+        for (uint8_t i = 0; i < 3; ++i)
+        {
+            knobMoves.push_back ({ (uint8_t) (10 + i), (uint8_t) (20 + i), (uint8_t) (30 + i), (uint8_t) (40 + i) });
+            for (const auto& [cc, value] :
+                 { std::pair<uint8_t, uint8_t>{ 99, 10 + i }, { 98, 20 + i }, { 6, 30 + i }, { 38, 40 + i } })
+                expectedControllers.push_back ({ 0xB0, cc, value });
+        }
+
+        rig.synth.clearRecords();
+        rig.ports.clearSent();
     }
 
-    const std::vector<Bytes> dawNrpn = { { 0xB0, 99, 3 }, { 0xB0, 98, 5 }, { 0xB0, 6, 7 }, { 0xB0, 38, 9 } };
-    std::vector<Bytes> expectedControllers = dawNrpn;
-    std::vector<ParameterChange> knobMoves;
-    for (uint8_t i = 0; i < 3; ++i) // every byte changes, so that each move sends all four controllers
+    void sendBank()
     {
-        knobMoves.push_back ({ (uint8_t) (10 + i), (uint8_t) (20 + i), (uint8_t) (30 + i), (uint8_t) (40 + i) });
-        for (const auto& [cc, value] :
-             { std::pair<uint8_t, uint8_t>{ 99, 10 + i }, { 98, 20 + i }, { 6, 30 + i }, { 38, 40 + i } })
-            expectedControllers.push_back ({ 0xB0, cc, value });
+        ASSERT_EQ (rig.processor->sendSysExData (encoded.data(), (uint32_t) encoded.size(), 0),
+                   (uint32_t) encoded.size());
     }
 
-    const auto controllersSentAtOnce = [] (const std::vector<InMemoryMidiPorts::SentMessage>& sent)
+    void feedDawNrpn()
+    {
+        for (const auto& cc : dawNrpn)
+            rig.feedFromDaw (cc);
+    }
+
+    void postKnobMoves()
+    {
+        for (const auto& move : knobMoves)
+            ASSERT_TRUE (rig.processor->postRequest (RequestType::queueParameterChange, move));
+    }
+
+    static Bytes bytesOf (const juce::MidiMessage& m)
+    {
+        return { m.getRawData(), m.getRawData() + m.getRawDataSize() };
+    }
+
+    static std::vector<Bytes> timedOf (const std::vector<InMemoryMidiPorts::SentMessage>& sent)
+    {
+        std::vector<Bytes> timed;
+        for (const auto& s : sent)
+            if (s.timed)
+                timed.push_back (bytesOf (s.message));
+        return timed;
+    }
+
+    static std::vector<Bytes> controllersSentAtOnce (const std::vector<InMemoryMidiPorts::SentMessage>& sent)
     {
         std::vector<Bytes> controllers;
         for (const auto& s : sent)
             if (! s.timed && s.message.isController())
-                controllers.emplace_back (s.message.getRawData(), s.message.getRawData() + s.message.getRawDataSize());
+                controllers.push_back (bytesOf (s.message));
         return controllers;
-    };
+    }
 
-    rig.synth.clearRecords();
-    rig.ports.clearSent();
+    /** The synthesizer took all of it: the bank whole, the NRPNs applied. */
+    void expectTheSynthesizerTookItAll()
+    {
+        ASSERT_TRUE (rig.synth.waitForReceived (Kind::transfer));
+        ASSERT_TRUE (rig.synth.waitForReceived (Kind::parameterChange, 1 + knobMoves.size()));
+        ASSERT_TRUE (rig.synth.waitUntilIdle());
+        EXPECT_TRUE (rig.synth.getReceived (Kind::rejected).empty());
+        EXPECT_EQ (rig.synth.getReceived (Kind::transfer).front().data, rig.synth.getPatchBank (1));
+    }
+
+    LoadRig& rig;
+    const juce::String synthOut = SimulatedDuvra::defaultPortName;
+    Bytes encoded;
+    std::vector<Bytes> bankMessages;
+    const std::vector<Bytes> dawNrpn = { { 0xB0, 99, 3 }, { 0xB0, 98, 5 }, { 0xB0, 6, 7 }, { 0xB0, 38, 9 } };
+    std::vector<Bytes> expectedControllers;
+    std::vector<ParameterChange> knobMoves;
+};
+} // namespace
+
+TEST (LinkUnderLoadIntegration, SendsFromTheWorkerDuringAHeldUpBankSendGoOutWholeNextInLineAndNothingIsDropped)
+{
+    // The synthesizer's port is held up for longer than 200 ms while the bank goes out at its due times:
+    // the DAW NRPN and the knob moves are sent by the worker while the bank is still queued on that output.
+    LoadRig rig (TabIndex::settings, TimedMidiSender::Timing::atDueTimes);
+    BankAmidWorkerSends traffic (rig);
+    rig.processor->setSendRate (600000); // the bank is planned over about a second
+    const auto& synthOut = traffic.synthOut;
+
     rig.ports.setOutputHeld (synthOut, true);
-    ASSERT_EQ (rig.processor->sendSysExData (encoded.data(), (uint32_t) encoded.size(), 0), (uint32_t) encoded.size());
-
-    for (const auto& cc : dawNrpn)
-        rig.feedFromDaw (cc);
+    traffic.sendBank();
+    traffic.feedDawNrpn();
     // The DAW output is not held: what the worker has sent shows there.
-    ASSERT_TRUE (LiveRig::eventually ([&] { return controllersSentAtOnce (rig.ports.getSent (dawPort)).size() == 4; }));
-    for (const auto& move : knobMoves)
-        ASSERT_TRUE (rig.processor->postRequest (RequestType::queueParameterChange, move));
     ASSERT_TRUE (LiveRig::eventually (
-        [&] { return controllersSentAtOnce (rig.ports.getSent (dawPort)) == expectedControllers; }));
+        [&] { return BankAmidWorkerSends::controllersSentAtOnce (rig.ports.getSent (dawPort)).size() == 4; }));
+    traffic.postKnobMoves();
+    ASSERT_TRUE (LiveRig::eventually (
+        [&] {
+            return BankAmidWorkerSends::controllersSentAtOnce (rig.ports.getSent (dawPort)) ==
+                   traffic.expectedControllers;
+        }));
 
     juce::MessageManager::getInstance()->runDispatchLoopUntil (250);
     rig.ports.setOutputHeld (synthOut, false);
 
+    // Every timed message came up late behind the one held up; none was dropped for it.
     const auto sent = rig.ports.getSent (synthOut);
-    std::vector<Bytes> timedMessages;
     double lastDue = 0;
-    size_t secondTimed = 0;
+    size_t secondTimed = 0, timedSeen = 0;
     for (size_t i = 0; i < sent.size(); ++i)
     {
         if (! sent[i].timed)
             continue;
-        const auto* raw = sent[i].message.getRawData();
-        timedMessages.emplace_back (raw, raw + sent[i].message.getRawDataSize());
         EXPECT_GE (sent[i].dueMs, lastDue) << i;
         lastDue = sent[i].dueMs;
-        if (timedMessages.size() == 2)
+        if (++timedSeen == 2)
             secondTimed = i;
     }
-    EXPECT_TRUE (timedMessages == bankMessages) << timedMessages.size() << " of " << bankMessages.size();
-    EXPECT_EQ (controllersSentAtOnce (sent), expectedControllers);
+    // The program may send its patch again once the bank's planned time is over: that comes after it.
+    const auto timedMessages = BankAmidWorkerSends::timedOf (sent);
+    const auto& bankMessages = traffic.bankMessages;
+    ASSERT_GE (timedMessages.size(), bankMessages.size());
+    EXPECT_TRUE (std::equal (bankMessages.begin(), bankMessages.end(), timedMessages.begin()));
+    EXPECT_EQ (BankAmidWorkerSends::controllersSentAtOnce (sent), traffic.expectedControllers);
 
     // Sent at once, they went out next in line: behind the message held up, before the rest of the bank.
     size_t controllersBeforeSecond = 0;
     for (size_t i = 0; i < secondTimed; ++i)
         controllersBeforeSecond += sent[i].message.isController() ? 1u : 0u;
-    EXPECT_EQ (controllersBeforeSecond, expectedControllers.size());
-    EXPECT_EQ (rig.ports.getNumOverlappingSends (synthOut), 0);
+    EXPECT_EQ (controllersBeforeSecond, traffic.expectedControllers.size());
+    EXPECT_EQ (rig.ports.getNumOverlappingSends(), 0);
 
-    // The synthesizer took all of it: the bank whole, the NRPNs applied.
-    ASSERT_TRUE (rig.synth.waitForReceived (Kind::transfer));
-    ASSERT_TRUE (rig.synth.waitForReceived (Kind::parameterChange, 1 + knobMoves.size()));
-    ASSERT_TRUE (rig.synth.waitUntilIdle());
-    EXPECT_TRUE (rig.synth.getReceived (Kind::rejected).empty());
-    EXPECT_EQ (rig.synth.getReceived (Kind::transfer).front().data, bank);
+    traffic.expectTheSynthesizerTookItAll();
+}
+
+TEST (LinkUnderLoadIntegration, ABankToTheSynthesizerAndTheDawAmidRequestsAndNrpnsGoesIntoTheClientOneSendAtATime)
+{
+    // Every output is a port of one client of the operating system, whose one buffer for SysEx has no lock:
+    // the two outputs' senders hand the bank over side by side, and the worker's requests, the DAW NRPN and
+    // the knob moves go out at once on both meanwhile. A send into the client beside another would put one
+    // port's bytes into the other's message.
+    LoadRig rig (TabIndex::settings);
+    BankAmidWorkerSends traffic (rig);
+
+    traffic.sendBank();
+    ASSERT_TRUE (rig.post (RequestType::requestInfo));
+    traffic.feedDawNrpn();
+    // The knob moves reach the synthesizer only after the DAW NRPN has ended the busy time.
+    ASSERT_TRUE (LiveRig::eventually (
+        [&] { return BankAmidWorkerSends::controllersSentAtOnce (rig.ports.getSent (dawPort)).size() == 4; }));
+    traffic.postKnobMoves();
+    ASSERT_TRUE (rig.post (RequestType::requestInfo));
+
+    for (const auto& output : { traffic.synthOut, juce::String (dawPort) })
+    {
+        ASSERT_TRUE (LiveRig::eventually (
+            [&] {
+                return BankAmidWorkerSends::controllersSentAtOnce (rig.ports.getSent (output)) ==
+                       traffic.expectedControllers;
+            }))
+            << output;
+
+        const auto sent = rig.ports.getSent (output);
+        const auto timedMessages = BankAmidWorkerSends::timedOf (sent);
+        EXPECT_TRUE (timedMessages == traffic.bankMessages)
+            << output << ": " << timedMessages.size() << " of " << traffic.bankMessages.size();
+
+        // Whatever else went out at once is a whole ten-byte request.
+        int requests = 0;
+        for (const auto& s : sent)
+        {
+            if (s.timed || s.message.isController())
+                continue;
+            const auto bytes = BankAmidWorkerSends::bytesOf (s.message);
+            EXPECT_TRUE (bytes.size() == 10 && bytes.front() == 0xF0 && bytes.back() == 0xF7) << output;
+            ++requests;
+        }
+        if (output == dawPort)
+            EXPECT_GE (requests, 2); // the synthesizer's may be refused as busy; the DAW's never
+    }
+    EXPECT_EQ (rig.ports.getNumOverlappingSends(), 0);
+
+    traffic.expectTheSynthesizerTookItAll();
 }
 
 TEST (LinkUnderLoadIntegration, PortsPulledInTheMiddleOfAWholeMemoryReplyComeBackAndTheLinkWorks)

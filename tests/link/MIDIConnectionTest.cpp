@@ -3,6 +3,7 @@
 #include "support/ManualClock.h"
 #include "support/TestConnection.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace
@@ -319,6 +320,73 @@ TEST (MIDIConnection, IncomingBytesLandWholeInTheirKindsQueueAndWakeTheWorker)
     select (rig.connection, true, true, {});
     EXPECT_EQ (rig.ports.feed ("Duvra-6 A", { 0x90, 1, 1 }), 0);
     EXPECT_FALSE (rig.connection.duvraInFifo.hasData());
+}
+
+TEST (MIDIConnection, AnInputChosenInPlaceOfTheOnlyOpenOneDeliversAtOnce)
+{
+    // One thread reads every input and ends a while after the last started one stops: an input started in
+    // that while would never deliver. Each case leaves one other input open of a list that had one.
+    struct Case
+    {
+        const char* what;
+        bool isDuvra;
+        std::function<void (Rig&)> change;
+    };
+    const Case cases[] = {
+        { "another synthesizer row chosen (an arrow key)", true,
+          [] (Rig& rig) { select (rig.connection, true, true, { 1 }); } },
+        { "another DAW row chosen", false, [] (Rig& rig) { select (rig.connection, true, false, { 1 }); } },
+        { "automatic connection takes the selection from the user's row", true,
+          [] (Rig& rig)
+          {
+              rig.connection.setAutoConnect (true);
+              rig.connection.refreshAllDeviceLists();
+          } },
+        { "the only input closed, another opened at once", true,
+          [] (Rig& rig)
+          {
+              select (rig.connection, true, true, {});
+              select (rig.connection, true, true, { 1 });
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        Rig rig;
+        rig.setPorts (namesOf ({ "Duvra Five", "Duvra-6 MIDI 1", "Keys", "Pads" }));
+        const juce::String first = c.isDuvra ? "Duvra Five" : "Keys";
+        const juce::String second = c.isDuvra ? "Duvra-6 MIDI 1" : "Pads";
+        select (rig.connection, true, c.isDuvra, { 0 });
+        ASSERT_EQ (rig.ports.feed (first, { 0x90, 60, 1 }), 1) << c.what;
+        drain (c.isDuvra ? rig.connection.duvraInFifo : rig.connection.dawInFifo);
+
+        c.change (rig);
+        EXPECT_EQ (rig.numOpen (c.isDuvra ? PortKind::duvraIn : PortKind::dawIn, first), 0) << c.what;
+        EXPECT_EQ (rig.ports.feed (second, { 0x90, 61, 2 }), 1) << c.what;
+        EXPECT_EQ (drain (c.isDuvra ? rig.connection.duvraInFifo : rig.connection.dawInFifo),
+                   (std::vector<uint8_t>{ 0x90, 61, 2 }))
+            << c.what;
+    }
+}
+
+TEST (MIDIConnection, AMessageFromAnInputThatNoListHoldsIsDropped)
+{
+    // As from a port being closed whose delivery was already under way: taken for the DAW's, a synthesizer
+    // reply would go back to the synthesizer.
+    Rig rig;
+    rig.setPorts (namesOf ({ "Duvra-6 A", "Keys" }));
+    select (rig.connection, true, false, { 0 });
+    auto stray = rig.ports.openInput ("Duvra-6 A", rig.connection);
+    ASSERT_NE (stray, nullptr);
+    rig.ports.getInputStartGate().start (*stray);
+    rig.connection.wait (0);
+
+    EXPECT_EQ (rig.ports.feed ("Duvra-6 A", { 0xF0, 0x7D, 1, 0xF7 }), 1);
+    EXPECT_FALSE (rig.connection.dawInFifo.hasData());
+    EXPECT_FALSE (rig.connection.duvraInFifo.hasData());
+    EXPECT_FALSE (rig.connection.wait (0));
+
+    rig.ports.getInputStartGate().stop (*stray);
 }
 
 TEST (MIDIConnection, AMessageThatDoesNotFitIsDroppedWholeAndCountedAndLaterOnesUntilTheWorkerTakesTheLoss)

@@ -137,7 +137,9 @@ protected:
     {
         input = ports.openInput (portName, programInput);
         ASSERT_NE (input, nullptr);
-        input->start();
+        // As the program does: an input started just after the last one stopped must wait for the ports'
+        // delivery thread to end.
+        ports.getInputStartGate().start (*input);
         output = ports.openOutput (portName);
         ASSERT_NE (output, nullptr);
     }
@@ -650,6 +652,7 @@ TEST_F (SimulatedDuvraTest, UnplugMidTransferCutsTheReplyAndTheSynthesizerCanBeP
     EXPECT_TRUE (replies().empty()) << "the program's ports died with the device";
 
     duvra.plug();
+    ports.getInputStartGate().stop (*input);
     input.reset();
     output.reset();
     open();
@@ -666,6 +669,7 @@ TEST_F (SimulatedDuvraTest, UnpluggingDropsAHalfReadTransfer)
 
     duvra.unplug();
     duvra.plug();
+    ports.getInputStartGate().stop (*input);
     input.reset();
     output.reset();
     open();

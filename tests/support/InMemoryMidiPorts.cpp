@@ -39,10 +39,6 @@ struct InMemoryMidiPorts::OpenOutput
     const juce::String name;
     std::atomic<bool> dead{ false };
     std::shared_ptr<TimedMidiSender> sender; // shared with waits for it, which may outlast the output
-
-    // The sender's alone, as an operating system port's encoder is: written with no lock.
-    std::vector<uint8_t> encoder;
-    std::atomic<int> sendsUnderWay{ 0 };
 };
 
 class InMemoryMidiPorts::Input : public MidiInputPort
@@ -66,6 +62,8 @@ private:
     void setStarted (bool shouldRun)
     {
         const std::lock_guard<std::mutex> guard (state->deliveryLock);
+        if (state->started != shouldRun)
+            system.countStartedInput (shouldRun);
         state->started = shouldRun;
     }
 
@@ -102,20 +100,7 @@ private:
     void deliver (const TimedMidiSender::Item& item)
     {
         system.waitWhileHeld (*state);
-        const bool overlapping = state->sendsUnderWay.fetch_add (1) > 0;
-
-        auto& encoder = state->encoder;
-        const auto* raw = item.message.getRawData();
-        encoder.assign (raw, raw + item.message.getRawDataSize());
-        const SentMessage message{ juce::MidiMessage (encoder.data(), (int) encoder.size()), item.dueMs, item.timed };
-
-        if (overlapping)
-        {
-            const std::lock_guard<std::mutex> guard (system.lock);
-            ++system.overlappingSends[state->name];
-        }
-        system.record (*state, message);
-        state->sendsUnderWay.fetch_sub (1);
+        system.handOver (*state, item);
     }
 
     InMemoryMidiPorts& system;
@@ -199,7 +184,7 @@ int InMemoryMidiPorts::feed (const juce::String& inputName, const juce::MidiMess
     std::vector<std::shared_ptr<OpenInput>> targets;
     {
         const std::lock_guard<std::mutex> guard (lock);
-        if (! inputs.contains (inputName))
+        if (! inputs.contains (inputName) || deliveryThreadNow() != DeliveryThread::running)
             return 0;
         for (auto& input : openInputs)
             if (input->name == inputName)
@@ -246,11 +231,10 @@ std::vector<InMemoryMidiPorts::SentMessage> InMemoryMidiPorts::getUnsentAtClose 
     return found != unsentAtClose.end() ? found->second : std::vector<SentMessage>();
 }
 
-int InMemoryMidiPorts::getNumOverlappingSends (const juce::String& outputName) const
+int InMemoryMidiPorts::getNumOverlappingSends() const
 {
     const std::lock_guard<std::mutex> guard (lock);
-    const auto found = overlappingSends.find (outputName);
-    return found != overlappingSends.end() ? found->second : 0;
+    return overlappingSends;
 }
 
 void InMemoryMidiPorts::waitForSenders (const juce::String* outputName) const
@@ -321,17 +305,54 @@ std::unique_ptr<MidiOutputPort> InMemoryMidiPorts::openOutput (const juce::Strin
 }
 
 //==============================================================================
-void InMemoryMidiPorts::record (OpenOutput& output, const SentMessage& message)
+void InMemoryMidiPorts::handOver (OpenOutput& output, const TimedMidiSender::Item& item)
 {
+    SentMessage message;
+    bool recorded = false;
     {
-        const std::lock_guard<std::mutex> guard (lock);
-        if (output.dead)
-            return;
-        sent[output.name].push_back (message);
+        const std::lock_guard<std::mutex> client (clientLock);
+        const bool overlapping = sendsIntoClient.fetch_add (1) > 0;
+
+        const auto* raw = item.message.getRawData();
+        clientEncoder.assign (raw, raw + item.message.getRawDataSize());
+        message = { juce::MidiMessage (clientEncoder.data(), (int) clientEncoder.size()), item.dueMs, item.timed };
+
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            overlappingSends += overlapping ? 1 : 0;
+            recorded = ! output.dead;
+            if (recorded)
+                sent[output.name].push_back (message);
+        }
+        sendsIntoClient.fetch_sub (1);
     }
 
-    if (onMessageSent)
+    if (recorded && onMessageSent)
         onMessageSent (output.name, message);
+}
+
+void InMemoryMidiPorts::countStartedInput (bool started)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    const auto thread = deliveryThreadNow();
+    if (started)
+    {
+        // Like JUCE's startThread, a start while the thread is still ending does nothing.
+        if (startedInputs++ == 0 && thread == DeliveryThread::ended)
+            deliveryThread = DeliveryThread::running;
+    }
+    else if (--startedInputs == 0 && thread == DeliveryThread::running)
+    {
+        deliveryThread = DeliveryThread::exiting;
+        deliveryThreadEnds = std::chrono::steady_clock::now() + std::chrono::milliseconds (deliveryThreadExitMs);
+    }
+}
+
+InMemoryMidiPorts::DeliveryThread InMemoryMidiPorts::deliveryThreadNow()
+{
+    if (deliveryThread == DeliveryThread::exiting && std::chrono::steady_clock::now() >= deliveryThreadEnds)
+        deliveryThread = DeliveryThread::ended;
+    return deliveryThread;
 }
 
 void InMemoryMidiPorts::forget (const OpenInput& input)

@@ -3,6 +3,8 @@
 #include "MidiPortSystem.h"
 #include "TimedMidiSender.h"
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -22,13 +24,20 @@
     is still timed when the output is deleted is recorded apart. By default its sender does not wait for due
     times: each timed message goes out as soon as those before it are out, so that a test planning minutes of
     transfer sees it all at once, and the injected clock (a ManualClock that stands still, or the real one)
-    only stamps the messages sent at once. The record keeps each timed message's planned due time. Like an
-    operating system's port, an output encodes each message through one buffer with no lock, so that two
-    threads sending to one output at once would be a data race that ThreadSanitizer reports, besides being
-    counted.
+    only stamps the messages sent at once. The record keeps each timed message's planned due time.
 
-    An input delivers under a lock of its own, which stop() and deletion also take, as JUCE's inputs do;
-    so a receiver that stops an input while holding a lock its callback wants deadlocks here too.
+    The whole system is one client of the operating system, as JUCE's ports on Linux are one ALSA client:
+    every output encodes each message through the client's one buffer, which has no lock of its own, so
+    that two sends into the client at once, to any outputs, would be a data race that ThreadSanitizer
+    reports, besides being counted. The outputs hand over one at a time, under one lock of the system; an
+    output held up waits before it, so that it holds up only itself.
+
+    An input delivers under a lock of its own, which stop() and deletion also take, as the program's inputs
+    do; so a receiver that stops an input while holding a lock its callback wants deadlocks here too. Like
+    JUCE's, every input of the system is read by one delivery thread: it starts when the first input starts
+    and is told to exit when the last started one stops, ending deliveryThreadExitMs later (the longest JUCE
+    takes); an input started meanwhile does not restart it, and nothing is delivered until every input has
+    stopped and one starts after the thread ended.
 
     Every method may be called from any thread. Ports opened from this object must be deleted before it. */
 class InMemoryMidiPorts : public MidiPortSystem
@@ -85,8 +94,11 @@ public:
     /** The timed messages outputs of that name still had queued when they were deleted, in due order. */
     std::vector<SentMessage> getUnsentAtClose (const juce::String& outputName) const;
 
-    /** Sends to outputs of that name that began while another send to the same output was under way. */
-    int getNumOverlappingSends (const juce::String& outputName) const;
+    /** Sends into this system, to any output, that began while another one was under way. */
+    int getNumOverlappingSends() const;
+
+    /** How long the delivery thread goes on after the last started input stopped: JUCE's poll period. */
+    static constexpr int deliveryThreadExitMs = 100;
 
     static constexpr int sendersWatchdogMs = 30000;
 
@@ -114,7 +126,8 @@ private:
     static juce::StringArray withAdded (juce::StringArray names, const juce::String& name);
     static juce::StringArray withRemoved (juce::StringArray names, const juce::String& name);
 
-    void record (OpenOutput& output, const SentMessage& message);
+    void handOver (OpenOutput& output, const TimedMidiSender::Item& item);
+    void countStartedInput (bool started);
     void forget (const OpenInput& input);
     void forget (const OpenOutput& output, const std::vector<SentMessage>& unsent);
     void waitForSenders (const juce::String* outputName) const;
@@ -129,6 +142,23 @@ private:
     std::vector<std::shared_ptr<OpenInput>> openInputs;
     std::vector<OpenOutput*> openOutputs;
     std::map<juce::String, std::vector<SentMessage>> sent, unsentAtClose;
-    std::map<juce::String, int> overlappingSends;
+    int overlappingSends = 0;
     std::map<juce::String, int> inputOpens, outputOpens;
+
+    // The client's: every hand-over into it.
+    std::mutex clientLock;
+    std::vector<uint8_t> clientEncoder; // written with no lock of its own, as an operating system's is
+    std::atomic<int> sendsIntoClient{ 0 };
+
+    // The delivery thread of every input, under lock.
+    enum class DeliveryThread
+    {
+        ended,
+        running,
+        exiting
+    };
+    DeliveryThread deliveryThreadNow(); // a thread told to exit has ended once its time is up
+    DeliveryThread deliveryThread = DeliveryThread::ended;
+    std::chrono::steady_clock::time_point deliveryThreadEnds;
+    int startedInputs = 0;
 };

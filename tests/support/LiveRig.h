@@ -26,7 +26,10 @@ template <typename ProcessorType> struct LiveRigOf
     RecordingOwner owner;
     std::unique_ptr<ProcessorType> processor; // last: goes first
 
-    LiveRigOf (TabIndex tab, bool openSynthesizerPorts)
+    /** With atDueTimes the outputs' senders wait for due times on the real clock, as the program's do. */
+    LiveRigOf (TabIndex tab, bool openSynthesizerPorts,
+               TimedMidiSender::Timing timing = TimedMidiSender::Timing::inDueOrder) :
+        ports (&MillisecondClock::getDefault(), timing)
     {
         owner.store = &store;
         owner.tab = tab;
@@ -75,7 +78,11 @@ struct LiveRig : LiveRigOf<MIDIProcessor>
 {
     static constexpr uint32_t timeoutMs = 30000;
 
-    explicit LiveRig (TabIndex tab) : LiveRigOf (tab, true) { waitUntilSettled(); }
+    explicit LiveRig (TabIndex tab, TimedMidiSender::Timing timing = TimedMidiSender::Timing::inDueOrder) :
+        LiveRigOf (tab, true, timing)
+    {
+        waitUntilSettled();
+    }
 
     /** Runs the message loop (the processor's timer) until the condition holds or the time-out passes. */
     template <typename Predicate> static bool eventually (Predicate&& predicate, uint32_t waitMs = timeoutMs)
