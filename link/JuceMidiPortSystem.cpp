@@ -114,14 +114,10 @@ class JuceOutputPort : public MidiOutputPort
 {
 public:
     explicit JuceOutputPort (std::unique_ptr<juce::MidiOutput> d) :
-        device (std::move (d)), sender (
-                                    "DuvraMIDISender",
-                                    [this] (const TimedMidiSender::Item& item)
-                                    {
-                                        const std::lock_guard<std::mutex> guard (clientSendLock());
-                                        device->sendMessageNow (item.message);
-                                    },
-                                    MillisecondClock::getDefault())
+        device (std::move (d)),
+        sender (
+            "DuvraMIDISender", [this] (const TimedMidiSender::Item& item) { handOver (item.message); },
+            MillisecondClock::getDefault())
     {
     }
 
@@ -141,6 +137,12 @@ public:
     }
 
 private:
+    void handOver (const juce::MidiMessage& message)
+    {
+        const std::lock_guard<std::mutex> guard (clientSendLock());
+        device->sendMessageNow (message);
+    }
+
     std::unique_ptr<juce::MidiOutput> device;
     TimedMidiSender sender; // after the device: stopped before the device goes
 };
