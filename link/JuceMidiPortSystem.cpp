@@ -106,6 +106,8 @@ public:
         sender.sendAt (buffer, startMs, samplesPerSecond);
     }
 
+    bool hasTimedMessagesGoingOut() override { return sender.hasTimedMessagesGoingOut(); }
+
 private:
     std::unique_ptr<juce::MidiOutput> device;
     TimedMidiSender sender; // after the device: stopped before the device goes
