@@ -123,7 +123,7 @@ private:
 
 //==============================================================================
 HoldingWindowComponent::HoldingWindowComponent (UserDialogs& dialogsToUse, const juce::File& settingsFolder,
-                                                MidiPortSystem& ports) :
+                                                MidiPortSystem& ports, MillisecondClock& clock) :
     dialogs (dialogsToUse)
 {
     settings = std::make_unique<SettingsStore> (dialogs, settingsFolder);
@@ -132,7 +132,7 @@ HoldingWindowComponent::HoldingWindowComponent (UserDialogs& dialogsToUse, const
     // The MIDI processor is made here, with this component as its owner: its constructor starts its
     // 40 ms timer and then the worker thread, and makes it the store's processor; then its applySettings
     // runs. From here on the worker runs; it reads the tab shown only through currentTab.
-    midiProcessor = std::make_unique<MIDIProcessor> (this, ports);
+    midiProcessor = std::make_unique<MIDIProcessor> (this, ports, clock);
     midiProcessor->applySettings();
 
     makeLights();

@@ -55,10 +55,12 @@ public:
     static constexpr int fallbackHeight = 720;
 
     /** Loads the settings from the folder, builds everything and sizes itself from the stored window size.
-        Dialogs are the ones the store shows its errors in. */
+        Dialogs are the ones the store shows its errors in; the clock is the one the MIDI processor paces and
+        times its sends by. */
     explicit HoldingWindowComponent (UserDialogs& dialogs = UserDialogs::getDefault(),
                                      const juce::File& settingsFolder = SettingsStore::getDefaultSettingsFolder(),
-                                     MidiPortSystem& ports = MidiPortSystem::getDefault());
+                                     MidiPortSystem& ports = MidiPortSystem::getDefault(),
+                                     MillisecondClock& clock = MillisecondClock::getDefault());
 
     /** Saves unsaved settings, stops the MIDI processor and only then deletes the pages. */
     ~HoldingWindowComponent() override;

@@ -136,6 +136,8 @@ public:
         sender.sendAt (buffer, startMs, samplesPerSecond);
     }
 
+    bool hasTimedMessagesGoingOut() override { return sender.hasTimedMessagesGoingOut(); }
+
 private:
     void handOver (const juce::MidiMessage& message)
     {

@@ -174,6 +174,20 @@ void MIDITransceiver::reportOutputs (bool isDuvra, int numOutputs, Activity acti
     }
 }
 
+bool MIDITransceiver::isBusyAt (const BusyWindow& window, uint32_t now) const
+{
+    if (window.isActiveAt (now))
+        return true;
+    if (! window.untilSent)
+        return false;
+
+    // A sender that fell behind (a device holding up its port, a thread woken late) still has the rest of
+    // the transfer queued past its planned end. DAW outputs keep nobody busy.
+    bool queued = false;
+    forEachOpenOutput (true, [&] (MidiOutputPort& output) { queued = queued || output.hasTimedMessagesGoingOut(); });
+    return queued;
+}
+
 int MIDITransceiver::sendNowToOutputs (bool isDuvra, const juce::MidiBuffer& buffer)
 {
     return forEachOpenOutput (isDuvra, [&] (MidiOutputPort& output) { output.sendBlockOfMessagesNow (buffer); });
@@ -192,7 +206,7 @@ MIDITransceiver::Outcome MIDITransceiver::sendNow (const juce::MidiBuffer& buffe
         return Outcome::noOutput;
 
     const auto now = clock.getMillisecondCounter();
-    if (! endsBusyTime && shortSendsBusy.isActiveAt (now))
+    if (! endsBusyTime && isBusyAt (shortSendsBusy, now))
     {
         setStatusLine (PortKind::duvraOut, busyText);
         return Outcome::refused;
@@ -248,7 +262,7 @@ bool MIDITransceiver::sendPaced (const uint8_t* data, size_t length, uint32_t st
 
     // A new transfer waits for the last one to be out, even when a DAW NRPN ended the busy time of short
     // sends: two transfers must never interleave on the wire.
-    if (startOffset == 0 && (shortSendsBusy.isActiveAt (now) || transferBusy.isActiveAt (now)))
+    if (startOffset == 0 && (isBusyAt (shortSendsBusy, now) || isBusyAt (transferBusy, now)))
     {
         setStatusLine (PortKind::duvraOut, busyText);
         return false;
@@ -402,7 +416,7 @@ bool MIDITransceiver::sendFirmware()
 std::optional<SysExCommand> MIDITransceiver::getCommandGoingOut() const
 {
     const juce::ScopedLock sl (sendLock);
-    if (! transferBusy.isActiveAt (clock.getMillisecondCounter()))
+    if (! isBusyAt (transferBusy, clock.getMillisecondCounter()))
         return std::nullopt;
     return latestTransferCommand;
 }

@@ -111,8 +111,9 @@ public:
     bool sendFirmware();
 
     /** Any thread: the command of the latest paced transfer to the synthesizer (firmwareBlock for a
-        firmware update) while its messages are still planned to go out, until the planned start of its last
-        one; nothing otherwise. Closing the outputs meanwhile would cut it off. */
+        firmware update) while its messages are still going out: until the planned start of its last one,
+        and after that while a synthesizer output has not yet sent it all; nothing otherwise. Closing the
+        outputs meanwhile would cut it off. */
     std::optional<SysExCommand> getCommandGoingOut() const;
     bool isFirmwareGoingOut() const { return getCommandGoingOut() == SysExCommand::firmwareBlock; }
 
@@ -226,10 +227,12 @@ private:
     };
 
     /** A stretch of the millisecond counter, compared by elapsed time so that the counter's wrap does no
-        harm. */
+        harm. A window a paced transfer extended also lasts, past its end, while a synthesizer output still
+        has timed messages to send (see isBusyAt); ending it ends that too. */
     struct BusyWindow
     {
         uint32_t from = 0, length = 0;
+        bool untilSent = false;
 
         bool isActiveAt (uint32_t now) const noexcept { return (uint32_t) (now - from) < length; }
         uint32_t remainingAt (uint32_t now) const noexcept
@@ -241,11 +244,13 @@ private:
         {
             length = std::max (remainingAt (now), msAhead);
             from = now;
+            untilSent = true;
         }
         void end (uint32_t now) noexcept
         {
             from = now;
             length = 0;
+            untilSent = false;
         }
     };
 
@@ -266,6 +271,9 @@ private:
     bool sendPaced (const uint8_t* data, size_t length, uint32_t startOffset, uint32_t slowdown,
                     const juce::String& statusText);
     void reportOutputs (bool isDuvra, int numOutputs, Activity activity, const juce::String& statusText);
+    /** Under sendLock: the window is active, or it has ended as planned while a synthesizer output's sender
+        still has timed messages of the transfer to send. */
+    bool isBusyAt (const BusyWindow& window, uint32_t now) const;
     void raise (Activity activity) noexcept;
 
     void resetNrpnSentCache() noexcept { nrpnSentCache.fill (noCachedValue); }
@@ -284,7 +292,7 @@ private:
 
     juce::CriticalSection sendLock;
     BusyWindow shortSendsBusy; // refuses new sends; a DAW NRPN ends it
-    BusyWindow transferBusy;   // until the last paced message is due; refuses new paced transfers
+    BusyWindow transferBusy;   // until the last paced message is due and sent; refuses new paced transfers
     SysExCommand latestTransferCommand{};
     uint32_t duvraOutputLosses = 0;     // times the last synthesizer output was closed
     uint32_t lossesAtTransferStart = 0; // duvraOutputLosses when the latest transfer began

@@ -47,6 +47,9 @@ public:
         millisecond counter. A message that comes up late is never dropped: it goes out late, and the timed
         messages after it keep their spacing from it (the operating system may still drop it, as above). */
     virtual void sendBlockOfMessages (const juce::MidiBuffer& buffer, double startMs, double samplesPerSecond) = 0;
+
+    /** Any thread: true while a timed message is still queued or being handed to the port. */
+    virtual bool hasTimedMessagesGoingOut() = 0;
 };
 
 /** The operating system's MIDI ports as the program sees them: names in system order, made unique, and

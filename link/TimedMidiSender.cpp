@@ -106,6 +106,12 @@ bool TimedMidiSender::isStopping()
     return stopping;
 }
 
+bool TimedMidiSender::hasTimedMessagesGoingOut()
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return ! timed.empty() || sendingTimed;
+}
+
 bool TimedMidiSender::waitUntilIdle (int timeoutMs)
 {
     std::unique_lock<std::mutex> guard (lock);
@@ -154,10 +160,12 @@ void TimedMidiSender::run()
         }
 
         sending = true;
+        sendingTimed = item.timed;
         guard.unlock();
         sink (item);
         guard.lock();
         sending = false;
+        sendingTimed = false;
     }
     idle.notify_all();
 }

@@ -68,6 +68,10 @@ public:
     /** True once stop() has begun. */
     bool isStopping();
 
+    /** True while a timed message is queued or being handed to the sink: what was planned has not all gone
+        out yet. Sends at once do not count. */
+    bool hasTimedMessagesGoingOut();
+
     /** Waits until nothing is queued or being sent, or the stop; false after timeoutMs. */
     bool waitUntilIdle (int timeoutMs);
 
@@ -96,6 +100,7 @@ private:
     uint32_t lastTick = 0;
     int64_t elapsed = 0; // lastTick unwrapped
     bool sending = false;
+    bool sendingTimed = false; // the message being sent is a timed one
     bool stopping = false;
 
     std::unique_ptr<Thread> thread;

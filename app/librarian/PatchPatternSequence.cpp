@@ -704,11 +704,14 @@ bool PatchPatternSequence::confirmSendingEmptyRows (const juce::Array<int>& empt
 
     // An empty row goes out as a record of zeros, which the synthesizer stores over what it had.
     const auto& layout = LibraryKinds::layoutOf (itemKind);
-    const auto message = bankMode ? "Rows " + LibraryKinds::describeRows (emptyRows) +
-                                        " of this bank are empty: sending it writes empty " + layout.plural +
-                                        " into the Duvra."
-                                  : "Row " + LibraryKinds::describeRows (emptyRows) +
-                                        " is empty: sending it writes an empty " + layout.word + " into the Duvra.";
+    const bool oneRow = emptyRows.size() == 1;
+    const juce::String rows = (oneRow ? "Row " : "Rows ") + LibraryKinds::describeRows (emptyRows);
+    const juce::String emptiness = ! bankMode ? " is empty"
+                                   : oneRow   ? " of this bank is empty"
+                                              : " of this bank are empty";
+    const juce::String written =
+        oneRow ? "an empty " + juce::String (layout.word) : "empty " + juce::String (layout.plural);
+    const auto message = rows + emptiness + ": sending it writes " + written + " into the Duvra.";
     return owner.getDialogs().askOkCancel ("Warning", message + "\n\nSend anyway?", "Continue", "Cancel");
 }
 

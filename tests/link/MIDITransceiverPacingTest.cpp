@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <thread>
 
 // Paced sending: due times at half and full rate, the busy rule, transfers that never interleave, plans
@@ -307,6 +309,7 @@ TEST (MIDITransceiverPacing, BackToBackTransfersFollowEachOtherWhole)
         rig.clock.set (at);
         EXPECT_EQ (rig.transceiver.sendSysExData (second.data(), 30, 0), 0u) << at;
     }
+    rig.ports.waitUntilSent (TransceiverRig::duvraOut); // the first has gone out, not only come due
     rig.clock.set (firstLastDue);
     EXPECT_EQ (rig.transceiver.sendSysExData (second.data(), 30, 0), 30u);
 
@@ -493,5 +496,63 @@ TEST (MIDITransceiverPacing, BusyTimeSurvivesTheMillisecondCounterWrap)
         }
         rig.clock.set (lastDue);
         EXPECT_FALSE (rig.transceiver.sendCommand (SysExCommand::statusRequest, 0)) << start;
+    }
+}
+
+TEST (MIDITransceiverPacing, ATransferStillQueuedForTheSynthesizerIsGoingOutPastItsPlannedEnd)
+{
+    // The output is held up in the patch's first message, as by a device that falls behind; the clock is
+    // then a minute past the planned start of the last message.
+    const struct
+    {
+        const char* what;
+        uint32_t startMs;
+        const char* heldOutput;
+        std::function<void (TransceiverRig&)> then;
+        bool shortSendsBusy, transferGoingOut;
+    } cases[] = {
+        { "held up", 1000, TransceiverRig::duvraOut, {}, true, true },
+        { "held up across the counter's wrap", 0xFFFFFF00u, TransceiverRig::duvraOut, {}, true, true },
+        { "after a DAW NRPN", 1000, TransceiverRig::duvraOut,
+          [] (TransceiverRig& rig)
+          { rig.transceiver.handleMessage (juce::MidiMessage::controllerEvent (1, 99, 5), MessageSource::daw); },
+          false, true },
+        { "with its output closed", 1000, TransceiverRig::duvraOut,
+          [] (TransceiverRig& rig) { rig.transceiver.closeDevice (false, true, 0); }, false, false },
+        { "only the DAW output held up", 1000, TransceiverRig::dawOut,
+          [] (TransceiverRig& rig) { rig.ports.waitUntilSent (TransceiverRig::duvraOut); }, false, false },
+    };
+
+    uint8_t record[PatchLayout::recordSize];
+    fillPatchRecord (record);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TransceiverRig rig (c.startMs);
+        rig.ports.setOutputHeld (c.heldOutput, true);
+        ASSERT_EQ (rig.transceiver.sendPatch (0, record), 5394u);
+        const uint32_t lastDue = c.startMs + 20 + 2 * (5394 - 15);
+        rig.clock.set (lastDue + 60000);
+        if (c.then)
+            c.then (rig);
+
+        EXPECT_EQ (rig.transceiver.getCommandGoingOut().has_value(), c.transferGoingOut);
+        EXPECT_EQ (rig.transceiver.sendCommand (SysExCommand::statusRequest, 0), c.shortSendsBusy);
+        if (! c.transferGoingOut)
+        {
+            rig.ports.setOutputHeld (c.heldOutput, false);
+            EXPECT_EQ (rig.transceiver.sendPatch (0, record), 5394u);
+            continue;
+        }
+        EXPECT_EQ (rig.transceiver.sendPatch (0, record), 0u);
+        EXPECT_EQ (rig.line (PortKind::duvraOut), "Already busy sending!");
+
+        // Once the output lets go and the transfer is out, nothing is busy any more.
+        rig.ports.setOutputHeld (c.heldOutput, false);
+        const auto sent = rig.sent (TransceiverRig::duvraOut);
+        EXPECT_EQ (std::count_if (sent.begin(), sent.end(), [] (const auto& s) { return s.timed; }), 65);
+        EXPECT_FALSE (rig.transceiver.getCommandGoingOut().has_value());
+        EXPECT_FALSE (rig.transceiver.sendCommand (SysExCommand::statusRequest, 0));
+        EXPECT_EQ (rig.transceiver.sendPatch (0, record), 5394u);
     }
 }

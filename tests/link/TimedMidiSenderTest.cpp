@@ -264,3 +264,45 @@ TEST (TimedMidiSender, StopSendsWhatWasSentAtOnceAndReturnsTheTimedMessagesStill
     EXPECT_TRUE (rig.sender.stop().empty());
     EXPECT_EQ (rig.sink.numbers(), (std::vector<int>{ 1, 2 }));
 }
+
+TEST (TimedMidiSender, TimedMessagesAreGoingOutUntilTheLastOfThemHasBeenHandedOver)
+{
+    SenderRig rig;
+    Gate sendAtOnceHeld, lastTimedHeld;
+    rig.sink.during = [&] (int number)
+    {
+        if (number == 1)
+            sendAtOnceHeld.wait();
+        if (number == 3)
+            lastTimedHeld.wait();
+    };
+    EXPECT_FALSE (rig.sender.hasTimedMessagesGoingOut());
+
+    // A send at once under way is no transfer.
+    rig.sender.sendNow (block ({ { 1, 0 } }));
+    ASSERT_TRUE (sendAtOnceHeld.isHolding());
+    EXPECT_FALSE (rig.sender.hasTimedMessagesGoingOut());
+
+    rig.sender.sendAt (block ({ { 2, 10 }, { 3, 20 } }), 1000.0, 1000.0);
+    EXPECT_TRUE (rig.sender.hasTimedMessagesGoingOut());
+    sendAtOnceHeld.release();
+    ASSERT_TRUE (rig.sink.reaches (1));
+    EXPECT_TRUE (rig.sender.hasTimedMessagesGoingOut()) << "both still queued";
+
+    rig.clock.set (1010);
+    ASSERT_TRUE (rig.sink.reaches (2));
+    EXPECT_TRUE (rig.sender.hasTimedMessagesGoingOut()) << "one still queued";
+
+    rig.clock.set (1020);
+    ASSERT_TRUE (lastTimedHeld.isHolding());
+    EXPECT_TRUE (rig.sender.hasTimedMessagesGoingOut()) << "the last being handed over";
+    lastTimedHeld.release();
+    ASSERT_TRUE (rig.sender.waitUntilIdle ((int) watchdogMs));
+    EXPECT_FALSE (rig.sender.hasTimedMessagesGoingOut());
+
+    // What a stop leaves unsent goes out no more.
+    rig.sender.sendAt (block ({ { 4, 10 } }), 1020.0, 1000.0);
+    EXPECT_TRUE (rig.sender.hasTimedMessagesGoingOut());
+    rig.sender.stop();
+    EXPECT_FALSE (rig.sender.hasTimedMessagesGoingOut());
+}

@@ -96,6 +96,8 @@ public:
         state->sender->sendAt (buffer, startMs, samplesPerSecond);
     }
 
+    bool hasTimedMessagesGoingOut() override { return state->sender->hasTimedMessagesGoingOut(); }
+
 private:
     void deliver (const TimedMidiSender::Item& item)
     {

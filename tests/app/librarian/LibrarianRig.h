@@ -31,12 +31,16 @@ struct LibrarianRig
     juce::File settingsFolder = root.getChildFile ("DuvraEdit");
     juce::File files = root.getChildFile ("files"); // where the tests keep their librarian files
     ScriptedDialogs dialogs;
-    InMemoryMidiPorts ports{ &MillisecondClock::getDefault() };
+    MillisecondClock& clock;
+    InMemoryMidiPorts ports{ &clock };
     std::unique_ptr<SimulatedDuvra> synth;
     std::unique_ptr<HoldingWindowComponent> content;
     PatchPatternSequence* page = nullptr;
 
-    explicit LibrarianRig (bool withSynthesizer = false, std::function<void (SettingsStore&)> storedBefore = {})
+    /** The clock, the real one unless a test holds time in its own hands, must outlive the rig. */
+    explicit LibrarianRig (bool withSynthesizer = false, std::function<void (SettingsStore&)> storedBefore = {},
+                           MillisecondClock& clockToUse = MillisecondClock::getDefault()) :
+        clock (clockToUse)
     {
         settingsFolder.createDirectory();
         files.createDirectory();
@@ -48,7 +52,7 @@ struct LibrarianRig
             if (storedBefore)
                 storedBefore (store);
         }
-        content = std::make_unique<HoldingWindowComponent> (dialogs, settingsFolder, ports);
+        content = std::make_unique<HoldingWindowComponent> (dialogs, settingsFolder, ports, clock);
         content->setSize (1280, 720);
         page = content->getLibrarian();
         if (page == nullptr)

@@ -1,4 +1,5 @@
 #include "LibrarianRig.h"
+#include "support/ManualClock.h"
 
 // The librarian's traffic with the synthesizer: its Request and Send buttons and the items the
 // synthesizer sends back, through the real window content, its MIDI processor's worker and timer, and the
@@ -15,13 +16,15 @@ using namespace TestRecords;
     librarian only then), paced data at the fastest send rate. */
 struct TransferRig : LibrarianRig
 {
-    explicit TransferRig (bool connect = true) :
-        LibrarianRig (true,
-                      [connect] (SettingsStore& s)
-                      {
-                          s.setIntSetting (SettingId::midiSendRate, 1);
-                          s.setBoolSetting (SettingId::autoConnectDuvra, connect);
-                      })
+    explicit TransferRig (bool connect = true, MillisecondClock& clockToUse = MillisecondClock::getDefault()) :
+        LibrarianRig (
+            true,
+            [connect] (SettingsStore& s)
+            {
+                s.setIntSetting (SettingId::midiSendRate, 1);
+                s.setBoolSetting (SettingId::autoConnectDuvra, connect);
+            },
+            clockToUse)
     {
         content->getTabs()->setCurrentTabIndex ((int) TabIndex::librarian);
         if (connect)
@@ -399,4 +402,46 @@ TEST (LibrarianTransfers, ClosingWhileABankIsStillGoingOutAsksFirstNamingIt)
     rig.dialogs.shown.clear();
     EXPECT_TRUE (rig.content->confirmClose());
     EXPECT_TRUE (rig.dialogs.shown.empty());
+}
+
+TEST (LibrarianTransfers, ABankHeldUpOnItsWayToTheSynthesizerKeepsTheProgramBusyUntilItIsOut)
+{
+    ManualClock clock;
+    TransferRig rig (true, clock);
+    rig.receiveBank (Kind::patches, makeBank (Kind::patches, 900));
+    rig.show (Kind::patches, true);
+    clock.advance (60000); // the start-up exchange is long out
+
+    // 268818 bytes on the wire at 55000 bytes per second are planned to be out within 4.9 s; the
+    // synthesizer's port holds them up for a minute past that.
+    rig.ports.setOutputHeld (SimulatedDuvra::defaultPortName, true);
+    const auto before = rig.transfersReceived().size();
+    rig.press ("sendButton");
+    clock.advance (65000);
+
+    rig.dialogs.shown.clear();
+    rig.dialogs.okAnswers = { false };
+    EXPECT_FALSE (rig.content->confirmClose()) << "Cancel keeps the program open";
+    ASSERT_EQ (rig.dialogs.shown.size(), 1u);
+    EXPECT_EQ (rig.dialogs.shown[0].message, "A patch bank is still being sent to the Duvra.\n"
+                                             "Closing DuvraEdit now cuts it off and can leave the Duvra's memory "
+                                             "half-written.\nClose anyway?");
+
+    rig.press ("sendButton");
+    EXPECT_EQ (rig.processor().getStatusLine ((int) PortKind::duvraOut), "Already busy sending!");
+
+    // Let go: the bank arrives whole, once; then closing asks nothing and a new Send is taken.
+    rig.ports.setOutputHeld (SimulatedDuvra::defaultPortName, false);
+    ASSERT_TRUE (rig.synth->waitForReceived (Received::Kind::transfer, before + 1));
+    rig.ports.waitUntilSent (SimulatedDuvra::defaultPortName);
+    ASSERT_TRUE (rig.synth->waitUntilIdle());
+    EXPECT_EQ (rig.transfersReceived().size(), before + 1);
+    EXPECT_TRUE (rig.transfersReceived().back().checksumOk);
+
+    rig.dialogs.shown.clear();
+    EXPECT_TRUE (rig.content->confirmClose());
+    EXPECT_TRUE (rig.dialogs.shown.empty());
+    rig.press ("sendButton");
+    ASSERT_TRUE (rig.synth->waitForReceived (Received::Kind::transfer, before + 2));
+    EXPECT_EQ (rig.transfersReceived().back().data, rig.bank (Kind::patches));
 }

@@ -621,6 +621,43 @@ TEST (PatchPatternSequence, SavingWritesTheItemsAsTheyWereAtThePress)
     EXPECT_EQ (rig.bank (Kind::patterns), later);
 }
 
+TEST (PatchPatternSequence, SendingEmptyRowsAsksFirstNamingThemInTheRightNumber)
+{
+    const struct
+    {
+        Kind kind;
+        bool bank;
+        std::initializer_list<int> emptyRows;
+        const char* message;
+    } cases[] = {
+        { Kind::patterns, false, { 3 }, "Row [04] is empty: sending it writes an empty pattern into the Duvra." },
+        { Kind::patterns,
+          true,
+          { 2 },
+          "Row [03] of this bank is empty: sending it writes an empty pattern into the Duvra." },
+        { Kind::sequences,
+          true,
+          { 2, 4 },
+          "Rows [03], [05] of this bank are empty: sending it writes empty sequences into the Duvra." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.message);
+        LibrarianRig rig;
+        rig.receiveBank (c.kind, makeBank (c.kind, 130, c.emptyRows));
+        rig.show (c.kind, c.bank);
+        rig.chooseRow (3);
+        rig.dialogs.okAnswers.push_back (false);
+        rig.press ("sendButton");
+
+        ASSERT_EQ (rig.dialogs.shown.size(), 1u);
+        EXPECT_EQ (rig.dialogs.shown[0].kind, "okCancel");
+        EXPECT_EQ (rig.dialogs.shown[0].title, "Warning");
+        EXPECT_EQ (rig.dialogs.shown[0].message, juce::String (c.message) + "\n\nSend anyway?");
+    }
+}
+
 //==============================================================================
 TEST (PatchPatternSequence, TheChooserProposesALegalNameInTheLastUsedFolderOrTheHomeFolder)
 {
