@@ -331,7 +331,9 @@ TEST (LinkUnderLoadIntegration, ABankToTheSynthesizerAndTheDawAmidRequestsAndNrp
             ++requests;
         }
         if (output == dawPort)
+        {
             EXPECT_GE (requests, 2); // the synthesizer's may be refused as busy; the DAW's never
+        }
     }
     EXPECT_EQ (rig.ports.getNumOverlappingSends(), 0);
 
