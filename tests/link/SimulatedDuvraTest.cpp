@@ -696,13 +696,15 @@ TEST_F (SimulatedDuvraTest, RepliesAreFedOnTheSimulatorsThreadNeverOnTheSendersT
 TEST_F (SimulatedDuvraTest, RepliesArePacedAtTheFeedRate)
 {
     // 5394 bytes at 200000 bytes per second take 27 ms; a burst may run at most 1 ms ahead. Only the
-    // lower bound is checked: a slow machine may take longer, never shorter.
+    // lower bound is checked, from before the request: a slow machine may take longer, never shorter. (From
+    // the first reply message it would be shorter whenever that one arrived late.)
     duvra.setFeedRate (200000.0);
+    const auto asked = Clock::now();
     send (request (SysExCommand::patchRequest));
     ASSERT_TRUE (duvra.waitUntilIdle());
     const std::lock_guard<std::mutex> guard (programInput.lock);
     ASSERT_EQ (programInput.times.size(), 65u);
-    EXPECT_GE (programInput.times.back() - programInput.times.front(), std::chrono::milliseconds (24));
+    EXPECT_GE (programInput.times.back() - asked, std::chrono::milliseconds (24));
 }
 
 TEST_F (SimulatedDuvraTest, ItsOwnParameterChangeIsAppliedAndSentAsFourControllers)
