@@ -21,7 +21,7 @@ template <typename ProcessorType> struct LiveRigOf
     juce::File root = juce::File::createTempFile ("duvra-live");
     ScriptedDialogs dialogs;
     SettingsStore store{ dialogs, root.getChildFile ("DuvraEdit") };
-    InMemoryMidiPorts ports{ &MillisecondClock::getDefault() };
+    InMemoryMidiPorts ports; // on the real clock, with the timing the constructor is given
     SimulatedDuvra synth{ ports };
     RecordingOwner owner;
     std::unique_ptr<ProcessorType> processor; // last: goes first
