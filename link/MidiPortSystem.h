@@ -19,7 +19,12 @@ public:
 };
 
 /** An open MIDI input. Delivers nothing until started; deleting it stops it first. The program starts and
-    stops it through its system's InputStartGate. */
+    stops it through its system's InputStartGate.
+
+    On Linux JUCE reads every input of the process on one thread and joins SysEx with one joiner for all of
+    them, while the kernel hands on a hardware port's SysEx in pieces of at most 256 bytes: a note or a
+    controller from another input between two pieces makes JUCE drop the SysEx being joined and the rest of
+    its bytes, before any code of ours sees them. */
 class MidiInputPort
 {
 public:

@@ -408,9 +408,9 @@ TEST (HoldingWindowComponent, StoredColoursReachTheLookTheTabsTheSettingsPageAnd
         EXPECT_EQ (look.findColour (juce::Slider::textBoxTextColourId).getARGB(), c.text);
         const auto bar = look.findColour (juce::Slider::trackColourId);
         const auto theme = juce::Colour (c.theme), text = juce::Colour (c.text);
-        for (const auto [channel, from, to] : { std::tuple{ bar.getRed(), theme.getRed(), text.getRed() },
-                                                std::tuple{ bar.getGreen(), theme.getGreen(), text.getGreen() },
-                                                std::tuple{ bar.getBlue(), theme.getBlue(), text.getBlue() } })
+        for (const auto& [channel, from, to] : { std::tuple{ bar.getRed(), theme.getRed(), text.getRed() },
+                                                 std::tuple{ bar.getGreen(), theme.getGreen(), text.getGreen() },
+                                                 std::tuple{ bar.getBlue(), theme.getBlue(), text.getBlue() } })
             EXPECT_NEAR (channel, from + 0.35 * (to - from), 2.0);
         EXPECT_EQ (content.getMidiComms()->getLineColour().getARGB(), c.text);
         EXPECT_EQ (content.getScreenColours().foreground, c.foreground);

@@ -394,7 +394,9 @@ TEST (LinkUnderLoadIntegration, BrokenInputFromTheDawNeverReachesTheSynthesizerB
     {
         EXPECT_NE (r.kind, Kind::rejected) << r.problem;
         if (r.kind == Kind::command)
+        {
             EXPECT_EQ (r.command, (uint8_t) SysExCommand::infoRequest);
+        }
     }
     EXPECT_EQ (rig.synth.getReceived (Kind::command).size(), broken.size());
 }
@@ -458,7 +460,9 @@ TEST (LinkUnderLoadIntegration, ASoakOfScreenshotsStatusRequestsDawNrpnsAndPatch
     EXPECT_GE (patchRequests, 5);
     // A patch request that found the link busy is consumed, but never silently.
     if (requests[(uint8_t) SysExCommand::patchRequest] != (size_t) patchRequests)
+    {
         EXPECT_TRUE (rig.hasShown ("Already busy sending!", PortKind::duvraOut));
+    }
     EXPECT_GE (requests[(uint8_t) SysExCommand::statusRequest], (size_t) soakMs / 1000 / 2);
     EXPECT_GE (requests[(uint8_t) SysExCommand::screenshotRequest], (size_t) soakMs / 1000);
     EXPECT_GE (rig.owner.named ("drawScreenshot").size(), (size_t) soakMs / 1000);
