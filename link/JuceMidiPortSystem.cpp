@@ -55,15 +55,6 @@ juce::String identifierOf (const juce::Array<juce::MidiDeviceInfo>& devices, con
     return index >= 0 ? devices.getReference (index).identifier : juce::String();
 }
 
-// Every JUCE port of the process lives on one ALSA sequencer client, and alsa-lib copies each SysEx message
-// into one buffer of that client with no lock: only one thread at a time may hand a message to any output.
-// Never destroyed, like the client itself, which outlives the program's statics.
-std::mutex& clientSendLock()
-{
-    static auto* lock = new std::mutex();
-    return *lock;
-}
-
 class JuceInputPort : public MidiInputPort, private juce::MidiInputCallback
 {
 public:
@@ -113,8 +104,8 @@ private:
 class JuceOutputPort : public MidiOutputPort
 {
 public:
-    explicit JuceOutputPort (std::unique_ptr<juce::MidiOutput> d) :
-        device (std::move (d)),
+    JuceOutputPort (MidiPortSystem& ports, std::unique_ptr<juce::MidiOutput> d) :
+        system (ports), device (std::move (d)),
         sender (
             "DuvraMIDISender", [this] (const TimedMidiSender::Item& item) { handOver (item.message); },
             MillisecondClock::getDefault())
@@ -141,10 +132,10 @@ public:
 private:
     void handOver (const juce::MidiMessage& message)
     {
-        const std::lock_guard<std::mutex> guard (clientSendLock());
-        device->sendMessageNow (message);
+        system.handOverToClient ([&] { device->sendMessageNow (message); });
     }
 
+    MidiPortSystem& system;
     std::unique_ptr<juce::MidiOutput> device;
     TimedMidiSender sender; // after the device: stopped before the device goes
 };
@@ -188,7 +179,7 @@ std::unique_ptr<MidiOutputPort> JuceMidiPortSystem::openOutput (const juce::Stri
     auto device = juce::MidiOutput::openDevice (identifier);
     if (device == nullptr)
         return nullptr;
-    return std::make_unique<JuceOutputPort> (std::move (device));
+    return std::make_unique<JuceOutputPort> (*this, std::move (device));
 }
 
 MidiPortSystem& MidiPortSystem::getDefault()

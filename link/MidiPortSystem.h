@@ -5,6 +5,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <memory>
+#include <mutex>
 
 class MidiInputPort;
 
@@ -59,7 +60,8 @@ public:
 
 /** The operating system's MIDI ports as the program sees them: names in system order, made unique, and
     ports opened by those names. The connection reaches ports only through this, so tests can put an
-    in-memory port system in its place. Listing and opening are called on the message thread. */
+    in-memory port system in its place. Listing and opening are called on the message thread. Ports opened
+    from a system must be deleted before it. */
 class MidiPortSystem
 {
 public:
@@ -79,10 +81,20 @@ public:
     /** Every start and stop of this system's inputs goes through it. */
     InputStartGate& getInputStartGate() noexcept { return inputStartGate; }
 
+    /** Runs an output's hand-over of one message into the operating system's MIDI client, one at a time
+        across every output of this system: on Linux all of JUCE's ports are one ALSA client, which copies
+        each SysEx message into one buffer of its own with no lock. Any thread; the outputs' senders call it. */
+    template <typename HandOver> void handOverToClient (HandOver&& handOver)
+    {
+        const std::lock_guard<std::mutex> guard (clientLock);
+        handOver();
+    }
+
     /** Two ports may carry the same name; later ones become "Name (2)", "Name (3)" and so on, so that a
         name picks one port. The order is kept. */
     static juce::StringArray makeNamesUnique (const juce::StringArray& names);
 
 private:
     InputStartGate inputStartGate;
+    std::mutex clientLock;
 };

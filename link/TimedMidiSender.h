@@ -12,9 +12,8 @@
 #include <vector>
 
 /** The one sender of an output port: a queue of messages ordered by due time and one thread that hands
-    each message whole to the sink, so that no two threads ever write to the port. (Ports that share one
-    client of the operating system must also share a lock in their sinks: the senders of two ports run
-    side by side.)
+    each message whole to the sink, so that no two threads ever write to the port. (The senders of two ports
+    run side by side: a port's sink hands over through MidiPortSystem::handOverToClient.)
 
     A timed message goes out at its due time on the clock. One that comes up late (the sink was held up,
     or the thread woke late) is never dropped: it goes out at once, and every timed message still queued

@@ -311,23 +311,24 @@ void InMemoryMidiPorts::handOver (OpenOutput& output, const TimedMidiSender::Ite
 {
     SentMessage message;
     bool recorded = false;
-    {
-        const std::lock_guard<std::mutex> client (clientLock);
-        const bool overlapping = sendsIntoClient.fetch_add (1) > 0;
-
-        const auto* raw = item.message.getRawData();
-        clientEncoder.assign (raw, raw + item.message.getRawDataSize());
-        message = { juce::MidiMessage (clientEncoder.data(), (int) clientEncoder.size()), item.dueMs, item.timed };
-
+    handOverToClient (
+        [&]
         {
-            const std::lock_guard<std::mutex> guard (lock);
-            overlappingSends += overlapping ? 1 : 0;
-            recorded = ! output.dead;
-            if (recorded)
-                sent[output.name].push_back (message);
-        }
-        sendsIntoClient.fetch_sub (1);
-    }
+            const bool overlapping = sendsIntoClient.fetch_add (1) > 0;
+
+            const auto* raw = item.message.getRawData();
+            clientEncoder.assign (raw, raw + item.message.getRawDataSize());
+            message = { juce::MidiMessage (clientEncoder.data(), (int) clientEncoder.size()), item.dueMs, item.timed };
+
+            {
+                const std::lock_guard<std::mutex> guard (lock);
+                overlappingSends += overlapping ? 1 : 0;
+                recorded = ! output.dead;
+                if (recorded)
+                    sent[output.name].push_back (message);
+            }
+            sendsIntoClient.fetch_sub (1);
+        });
 
     if (recorded && onMessageSent)
         onMessageSent (output.name, message);

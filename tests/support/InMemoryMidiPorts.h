@@ -29,8 +29,8 @@
     The whole system is one client of the operating system, as JUCE's ports on Linux are one ALSA client:
     every output encodes each message through the client's one buffer, which has no lock of its own, so
     that two sends into the client at once, to any outputs, would be a data race that ThreadSanitizer
-    reports, besides being counted. The outputs hand over one at a time, under one lock of the system; an
-    output held up waits before it, so that it holds up only itself.
+    reports, besides being counted. The outputs hand over through the system's handOverToClient; an output
+    held up waits before it, so that it holds up only itself.
 
     An input delivers under a lock of its own, which stop() and deletion also take, as the program's inputs
     do; so a receiver that stops an input while holding a lock its callback wants deadlocks here too. Like
@@ -146,7 +146,6 @@ private:
     std::map<juce::String, int> inputOpens, outputOpens;
 
     // The client's: every hand-over into it.
-    std::mutex clientLock;
     std::vector<uint8_t> clientEncoder; // written with no lock of its own, as an operating system's is
     std::atomic<int> sendsIntoClient{ 0 };
 
